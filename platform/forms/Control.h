@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace lullabrook {
+
+class Form;
+class Runtime;
+
+// Font of a control's design. Family names are the design's own ("Comic
+// Sans MS", "Arial", "MS Sans Serif"); the runtime maps them to installed
+// look-alikes.
+struct FontSpec {
+    std::string family;
+    double pointSize = 8.25;
+    bool bold = false;
+};
+
+// Base of every control on a form: owns nothing but its Qt widget, which is
+// a child of the form's window and goes with it when the form is unloaded.
+class Control {
+public:
+    Control(Form& form, QWidget* widget);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    Form& form() const { return m_form; }
+    QWidget* widget() const { return m_widget; }
+
+    // Design geometry in twips, relative to the parent's client area.
+    void setGeometryTwips(int left, int top, int width, int height);
+    void setFont(const FontSpec& font);
+    void setAccessibleName(const std::string& name);
+
+    // Position in the form's tab order; only controls that can take the
+    // focus (scroll bars, command buttons, picture boxes) are visited by Tab.
+    std::int16_t tabIndex() const { return m_tabIndex; }
+    void setTabIndex(std::int16_t index);
+    virtual bool canTakeFocus() const { return false; }
+
+    // Gives the control the keyboard focus and activates its window. Raises
+    // error 5 when the form is not visible or the control cannot take the
+    // focus. Raises the focus-received event when the focus was elsewhere.
+    void setFocus();
+    std::function<void()> onGotFocus;
+
+    // Called by the widget when Qt gave it the focus (mouse, Tab, activation).
+    void widgetFocusedByUser();
+
+private:
+    Form& m_form;
+    QWidget* m_widget;
+    std::int16_t m_tabIndex = 0;
+};
+
+}  // namespace lullabrook

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "RuntimeError.h"
+#include "Seams.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace lullabrook {
+
+class Control;
+class Form;
+
+// Thrown by Runtime::endProgram to leave the handler that asked for the end
+// at that very statement. Only the error boundary catches it; it is not an
+// std::exception so that no other catch block swallows it by accident.
+struct EndOfProgram {
+    int status = 0;
+};
+
+// The application object.
+struct AppInfo {
+    std::string path;  // the program's folder, without a trailing separator
+    std::string title = "Lullabrook";
+    std::int16_t major = 0;
+    std::int16_t minor = 9;
+    std::int16_t revision = 13;
+};
+
+// The forms runtime: the seams, the application object, the error boundary
+// and the program-wide keyboard focus. One instance lives for the whole
+// program, created on the user-interface thread before any form.
+class Runtime {
+public:
+    // appPath empty: the folder of the running program.
+    Runtime(MessageBoxService& messageBox, ProgramEnd& programEnd, ShellService& shell,
+            std::string appPath = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    const AppInfo& app() const { return m_app; }
+
+    // Every program handler is entered from Qt through here. A RuntimeError
+    // (or any other exception) is reported, in a message box with its number
+    // and description and as one line on standard error, and ends the program
+    // with status 1; EndOfProgram ends quietly. Nothing unwinds into Qt.
+    // After the end, no further handler runs.
+    void boundary(const std::function<void()>& handler) noexcept;
+
+    // Ends the program at once: closes every window without close requests,
+    // tells the ProgramEnd seam, and throws EndOfProgram.
+    [[noreturn]] void endProgram(int status = 0);
+    bool hasEnded() const { return m_ended; }
+    int exitStatus() const { return m_exitStatus; }
+
+    // A modal message box; an empty title shows the application title.
+    int msgBox(const std::string& prompt, int style = MsgBoxStyle::OkOnly,
+               const std::string& title = {});
+
+    ShellService& shell() { return m_shell; }
+
+    // The control that has the keyboard focus as the program sees it, or
+    // nullptr. The focus model is the runtime's own so that focus-received
+    // events come in the same order on every platform.
+    Control* focusedControl() const { return m_focused; }
+    // Moves the program's focus to control and raises its focus-received
+    // event when the focus was elsewhere. Used by Control::setFocus and by
+    // the controls when the user gives them the focus.
+    void moveFocus(Control* control);
+    // Forgets a control that is being destroyed.
+    void forgetControl(Control* control);
+
+    // The text of an untrapped error, as reported: "Run-time error '53':\n\n<description>".
+    static std::string errorReport(const RuntimeError& error);
+
+private:
+    void reportAndEnd(const RuntimeError& error) noexcept;
+
+    MessageBoxService& m_messageBox;
+    ProgramEnd& m_programEnd;
+    ShellService& m_shell;
+    AppInfo m_app;
+    Control* m_focused = nullptr;
+    bool m_ended = false;
+    int m_exitStatus = 0;
+};
+
+}  // namespace lullabrook

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The sound layer as the program sees it: a root object that makes the
+// default output device, a device that makes one static buffer per
+// recording, and the four buffer operations. Every failing operation throws
+// lullabrook::RuntimeError. The real implementation (SdlSoundSystem) mixes
+// the buffers itself and plays them through SDL2; tests replace the whole
+// layer with a recording fake.
+
+namespace lullabrook {
+
+// Native handle of the window that owns the device (the X11 window id or
+// any non-zero token on other platforms).
+using WindowHandle = std::uintptr_t;
+
+// Buffer capability flags, as the program sets them in its buffer description.
+namespace BufferCaps {
+inline constexpr std::uint32_t Static = 0x2;           // whole recording held in memory
+inline constexpr std::uint32_t CtrlFrequency = 0x20;   // frequency changes accepted
+inline constexpr std::uint32_t CtrlPan = 0x40;         // pan changes accepted
+inline constexpr std::uint32_t CtrlVolume = 0x80;      // volume changes accepted (setVolume needs it)
+inline constexpr std::uint32_t GlobalFocus = 0x8000;   // keeps sounding without the input focus
+}  // namespace BufferCaps
+
+inline constexpr std::int32_t kPlayLooping = 1;        // play flag: loop without end
+inline constexpr std::int32_t kCooperativeNormal = 1;  // cooperative level: normal
+inline constexpr std::int32_t kVolumeMin = -10000;     // hundredths of a decibel: -100 dB
+inline constexpr std::int32_t kVolumeMax = 0;          // full level
+inline constexpr std::uint16_t kWaveFormatPcm = 1;
+
+// The buffer description handed to every buffer creation. A size of 0 means
+// that the buffer takes its size from its file.
+struct BufferDescription {
+    std::uint32_t flags = 0;
+    std::uint32_t bufferBytes = 0;
+};
+
+// The wave format handed to every buffer creation, field for field the
+// published WAVEFORMATEX layout.
+struct WaveFormat {
+    std::uint16_t formatTag = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t samplesPerSec = 0;
+    std::uint32_t avgBytesPerSec = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::uint16_t extraSize = 0;
+};
+
+// One static buffer holding a whole recording. Calls come from the
+// user-interface thread only.
+class SoundBuffer {
+public:
+    virtual ~SoundBuffer() = default;
+    // flags: kPlayLooping loops without end. On a buffer that plays already,
+    // play goes on from where it is.
+    virtual void play(std::int32_t flags) = 0;
+    // Silence; the play position stays where the sound stopped.
+    virtual void stop() = 0;
+    // Play position in bytes of the buffer's own format; 0 is the start.
+    virtual void setCurrentPosition(std::int32_t position) = 0;
+    // Hundredths of a decibel, kVolumeMin to kVolumeMax (0 is full level).
+    virtual void setVolume(std::int32_t volume) = 0;
+};
+
+// The default output device.
+class SoundDevice {
+public:
+    virtual ~SoundDevice() = default;
+    // level must be kCooperativeNormal to 4 and the handle non-zero; both are kept.
+    virtual void setCooperativeLevel(WindowHandle window, std::int32_t level) = 0;
+    // Reads the whole WAV file at path into a new, silent buffer. Fails with
+    // a RuntimeError naming the file and the cause when the file is missing,
+    // empty, truncated, not a WAV file or not PCM.
+    virtual std::shared_ptr<SoundBuffer> createSoundBufferFromFile(const std::string& path,
+                                                                   BufferDescription& description,
+                                                                   WaveFormat& format) = 0;
+};
+
+// The root object of the sound layer.
+class SoundSystem {
+public:
+    virtual ~SoundSystem() = default;
+    // deviceId "" is the default output. Throws RuntimeError when no sound
+    // output can be served.
+    virtual std::shared_ptr<SoundDevice> createSoundDevice(const std::string& deviceId) = 0;
+    // Number of output devices; 0 when there is none.
+    virtual std::int32_t deviceCount() = 0;
+};
+
+// Creates the real root object (SDL2). Throws RuntimeError when the audio
+// subsystem cannot start.
+std::shared_ptr<SoundSystem> createSdlSoundSystem();
+
+}  // namespace lullabrook
