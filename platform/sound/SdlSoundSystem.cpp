@@ -1,0 +1,443 @@
+#include "SoundSystem.h"
+
+#include "MixRenderer.h"
+#include "RecordingLoader.h"
+#include "RuntimeError.h"
+#include "SnapshotExchange.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// The real sound layer: buffers are voices of our own mixer, played through
+// SDL2 on the default output (PulseAudio or PipeWire move the stream when the
+// user's default output changes).
+//
+// Three threads take part:
+// - the user-interface thread calls the buffer operations; they only update
+//   a pending table under a mutex and return at once;
+// - a service thread publishes the pending table to the audio callback once
+//   the operations have been quiet for a moment (so that stop and rewind, or
+//   play and set volume, issued together arrive together), and owns the SDL
+//   device: it opens it when something should sound, closes it when
+//   everything has faded and stayed silent, and reopens it when it is lost;
+// - SDL's audio thread runs the callback, which picks up the newest snapshot
+//   without locking and renders the mix.
+
+namespace lullabrook {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::size_t kMaxBuffers = 64;
+// Device buffer in frames at 22050 Hz: 46 ms, about 21.5 wake-ups a second.
+// A volume change then reaches the speaker within the publication delay
+// (1.5 ms), at most one buffer of waiting for the next callback and the
+// stream's own queue of about one more buffer, plus the 10 ms ramp: about
+// 100 ms at worst. 2048 frames would halve the wake-ups but put the worst
+// case near 200 ms.
+constexpr Uint16 kDeviceFrames = 1024;
+constexpr auto kQuietBeforePublish = 1500us;  // a burst of operations ends
+constexpr auto kLongestHold = 10ms;           // publish even if they go on
+constexpr auto kSilentBeforeClose = 2s;       // idle device is closed after this
+constexpr auto kReopenInterval = 1s;          // retry after a loss or failed open
+constexpr auto kStatusInterval = 250ms;       // how often an open device is checked
+
+// Every SDL audio call outside the callback goes through this lock: SDL does
+// not promise that its audio functions may be called from two threads.
+std::mutex& sdlLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// SDL's audio subsystem, started while any object of the layer lives.
+class SdlAudio {
+public:
+    SdlAudio() {
+        std::lock_guard lock(sdlLock());
+        // The program has its own signal handling; the stream is named after it.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lullabrook", SDL_HINT_DEFAULT);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Ambient mix", SDL_HINT_DEFAULT);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            throw RuntimeError(ErrorNumber::DeviceUnavailable,
+                               std::string("Sound output unavailable: ") + SDL_GetError());
+    }
+    ~SdlAudio() {
+        std::lock_guard lock(sdlLock());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+};
+
+SDL_AudioSpec mixSpec(SDL_AudioCallback callback, void* user) {
+    SDL_AudioSpec spec{};
+    spec.freq = kMixRate;
+    spec.format = AUDIO_F32SYS;
+    spec.channels = 1;
+    spec.samples = kDeviceFrames;
+    spec.callback = callback;
+    spec.userdata = user;
+    return spec;
+}
+
+// What the callback gets: the recordings and the controls of every voice.
+struct MixSnapshot {
+    std::uint64_t generation = 0;
+    std::uint32_t voices = 0;
+    std::array<VoiceData, kMaxBuffers> data{};
+    std::array<VoiceControl, kMaxBuffers> control{};
+};
+
+// The mixer and its device; shared by the device object and every buffer.
+class SoundEngine {
+public:
+    explicit SoundEngine(std::shared_ptr<SdlAudio> audio) : m_audio(std::move(audio)) {
+        m_recordings.reserve(kMaxBuffers);
+        m_service = std::thread([this] { serviceLoop(); });
+    }
+
+    ~SoundEngine() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_service.join();
+    }
+
+    SoundEngine(const SoundEngine&) = delete;
+    SoundEngine& operator=(const SoundEngine&) = delete;
+
+    std::uint32_t addRecording(Recording recording) {
+        std::lock_guard lock(m_mutex);
+        if (m_recordings.size() == kMaxBuffers)
+            throw RuntimeError(ErrorNumber::DeviceUnavailable,
+                               "Too many sound buffers: at most " + std::to_string(kMaxBuffers));
+        // The samples never move or change again while the engine lives; the
+        // callback reads them through the snapshot's pointers.
+        m_recordings.push_back(std::make_unique<Recording>(std::move(recording)));
+        const Recording& kept = *m_recordings.back();
+        const auto voice = static_cast<std::uint32_t>(m_recordings.size() - 1);
+        m_pending.data[voice] = {kept.samples.data(), static_cast<std::uint32_t>(kept.samples.size())};
+        m_pending.control[voice] = {};
+        m_pending.voices = voice + 1;
+        changedLocked();
+        return voice;
+    }
+
+    void setPlaying(std::uint32_t voice, bool playing) {
+        std::lock_guard lock(m_mutex);
+        m_pending.control[voice].playing = playing;
+        changedLocked();
+    }
+
+    void setVolume(std::uint32_t voice, std::int32_t volume) {
+        std::lock_guard lock(m_mutex);
+        m_pending.control[voice].volume = volume;
+        changedLocked();
+    }
+
+    void setPosition(std::uint32_t voice, std::uint32_t sample) {
+        std::lock_guard lock(m_mutex);
+        m_pending.control[voice].rewindTo = sample;
+        ++m_pending.control[voice].rewindSerial;
+        changedLocked();
+    }
+
+private:
+    void changedLocked() {
+        const auto now = Clock::now();
+        if (!m_dirty)
+            m_firstChange = now;
+        m_dirty = true;
+        m_lastChange = now;
+        m_wake.notify_all();
+    }
+
+    static void audioCallback(void* user, Uint8* stream, int length) {
+        static_cast<SoundEngine*>(user)->render(stream, length);
+    }
+
+    // SDL's audio thread. No locks, no allocation, no I/O.
+    void render(Uint8* stream, int length) {
+        m_exchange.refresh();
+        const MixSnapshot& snapshot = m_exchange.front();
+        const std::size_t voices = snapshot.voices;
+        std::span<float> out(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
+        renderMix(std::span(snapshot.data).first(voices), std::span(snapshot.control).first(voices),
+                  std::span(m_states).first(voices), out);
+        bool audible = false;
+        for (std::size_t v = 0; v < voices; ++v)
+            audible = audible || voiceAudible(m_states[v]);
+        m_audible.store(audible, std::memory_order_relaxed);
+        m_renderedGeneration.store(snapshot.generation, std::memory_order_release);
+    }
+
+    void serviceLoop() {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            auto now = Clock::now();
+            std::optional<Clock::time_point> wakeAt;
+            if (m_dirty) {
+                const auto due = std::min(m_lastChange + kQuietBeforePublish, m_firstChange + kLongestHold);
+                if (now >= due)
+                    publishLocked();
+                else
+                    wakeAt = due;
+            }
+            lock.unlock();
+            const auto deviceWake = manageDevice(Clock::now());
+            lock.lock();
+            if (deviceWake && (!wakeAt || *deviceWake < *wakeAt))
+                wakeAt = deviceWake;
+            if (m_quit)
+                break;
+            if (m_dirty && !wakeAt)
+                continue;
+            if (wakeAt)
+                m_wake.wait_until(lock, *wakeAt);
+            else
+                m_wake.wait(lock);
+        }
+        lock.unlock();
+        closeDevice();
+    }
+
+    void publishLocked() {
+        MixSnapshot& back = m_exchange.back();
+        back = m_pending;
+        back.generation = ++m_published;
+        m_exchange.publish();
+        m_dirty = false;
+        m_wantSound = false;
+        for (std::uint32_t v = 0; v < m_pending.voices; ++v)
+            m_wantSound = m_wantSound || m_pending.control[v].playing;
+    }
+
+    // Opens, checks and closes the device; returns when it wants to look
+    // again. Runs on the service thread without the engine's mutex, so a slow
+    // sound server never holds up the user-interface thread.
+    std::optional<Clock::time_point> manageDevice(Clock::time_point now) {
+        const bool wantSound = [&] {
+            std::lock_guard lock(m_mutex);
+            return m_wantSound;
+        }();
+        if (m_device == 0) {
+            if (!wantSound)
+                return std::nullopt;
+            if (now < m_nextOpen)
+                return m_nextOpen;
+            if (!openDevice()) {
+                m_nextOpen = now + kReopenInterval;
+                return m_nextOpen;
+            }
+            m_silentSince.reset();
+            return now + kStatusInterval;
+        }
+        SDL_AudioStatus status;
+        {
+            std::lock_guard sdl(sdlLock());
+            status = SDL_GetAudioDeviceStatus(m_device);
+        }
+        if (status == SDL_AUDIO_STOPPED) {
+            // The device was lost (server gone, hardware removed): close it and
+            // try the default output again in a while.
+            closeDevice();
+            m_nextOpen = now + kReopenInterval;
+            return wantSound ? std::optional(m_nextOpen) : std::nullopt;
+        }
+        const bool caughtUp = m_renderedGeneration.load(std::memory_order_acquire) == publishedGeneration();
+        if (!wantSound && caughtUp && !m_audible.load(std::memory_order_relaxed)) {
+            if (!m_silentSince)
+                m_silentSince = now;
+            if (now - *m_silentSince >= kSilentBeforeClose) {
+                closeDevice();
+                return std::nullopt;
+            }
+            return std::min(*m_silentSince + kSilentBeforeClose, now + kStatusInterval);
+        }
+        m_silentSince.reset();
+        return now + kStatusInterval;
+    }
+
+    std::uint64_t publishedGeneration() {
+        std::lock_guard lock(m_mutex);
+        return m_published;
+    }
+
+    bool openDevice() {
+        const SDL_AudioSpec wanted = mixSpec(&SoundEngine::audioCallback, this);
+        SDL_AudioSpec obtained{};
+        std::lock_guard sdl(sdlLock());
+        // Name NULL: the default output, followed when the user changes it.
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        if (m_device == 0)
+            return false;
+        SDL_PauseAudioDevice(m_device, 0);
+        return true;
+    }
+
+    void closeDevice() {
+        if (m_device == 0)
+            return;
+        std::lock_guard sdl(sdlLock());
+        // Waits for a running callback to return; after it the callback's
+        // state belongs to this thread until the next open.
+        SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+        m_silentSince.reset();
+    }
+
+    std::shared_ptr<SdlAudio> m_audio;
+
+    // Shared with the user-interface thread, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::unique_ptr<Recording>> m_recordings;
+    MixSnapshot m_pending;
+    bool m_dirty = false;
+    bool m_quit = false;
+    bool m_wantSound = false;
+    std::uint64_t m_published = 0;
+    Clock::time_point m_firstChange;
+    Clock::time_point m_lastChange;
+
+    // Service thread only.
+    SDL_AudioDeviceID m_device = 0;
+    Clock::time_point m_nextOpen;
+    std::optional<Clock::time_point> m_silentSince;
+
+    // From the service thread (writer) to the audio thread (reader).
+    SnapshotExchange<MixSnapshot> m_exchange;
+    // Audio thread only, while the device is open.
+    std::array<VoiceState, kMaxBuffers> m_states{};
+    // From the audio thread back to the service thread.
+    std::atomic<std::uint64_t> m_renderedGeneration{0};
+    std::atomic<bool> m_audible{false};
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+    std::thread m_service;  // last: starts after everything above exists
+};
+
+class SdlSoundBuffer final : public SoundBuffer {
+public:
+    SdlSoundBuffer(std::shared_ptr<SoundEngine> engine, std::uint32_t voice, std::uint32_t flags, std::uint32_t bytes)
+        : m_engine(std::move(engine)), m_voice(voice), m_flags(flags), m_bytes(bytes) {}
+
+    void play(std::int32_t flags) override {
+        // Every buffer is a looping voice; one-shot play is not offered.
+        if (flags != kPlayLooping)
+            throw RuntimeError(ErrorNumber::InvalidPropertyValue,
+                               "Invalid property value: play flags " + std::to_string(flags) +
+                                   " (only looping play is supported)");
+        m_engine->setPlaying(m_voice, true);
+    }
+
+    void stop() override { m_engine->setPlaying(m_voice, false); }
+
+    void setCurrentPosition(std::int32_t position) override {
+        if (position < 0 || static_cast<std::uint32_t>(position) >= m_bytes)
+            throw RuntimeError(ErrorNumber::InvalidPropertyValue,
+                               "Invalid property value: play position " + std::to_string(position) +
+                                   " is outside the buffer of " + std::to_string(m_bytes) + " bytes");
+        // Two bytes per sample: 16-bit mono.
+        m_engine->setPosition(m_voice, static_cast<std::uint32_t>(position) / 2);
+    }
+
+    void setVolume(std::int32_t volume) override {
+        if ((m_flags & BufferCaps::CtrlVolume) == 0)
+            throw RuntimeError(ErrorNumber::InvalidProcedureCall,
+                               "Invalid procedure call: the buffer was created without volume control");
+        if (volume < kVolumeMin || volume > kVolumeMax)
+            throw RuntimeError(ErrorNumber::InvalidPropertyValue,
+                               "Invalid property value: volume " + std::to_string(volume) +
+                                   " is outside -10000 to 0");
+        m_engine->setVolume(m_voice, volume);
+    }
+
+private:
+    std::shared_ptr<SoundEngine> m_engine;
+    std::uint32_t m_voice;
+    std::uint32_t m_flags;
+    std::uint32_t m_bytes;
+};
+
+class SdlSoundDevice final : public SoundDevice {
+public:
+    explicit SdlSoundDevice(std::shared_ptr<SdlAudio> audio) : m_engine(std::make_shared<SoundEngine>(std::move(audio))) {}
+
+    void setCooperativeLevel(WindowHandle window, std::int32_t level) override {
+        if (window == 0 || level < kCooperativeNormal || level > 4)
+            throw RuntimeError(ErrorNumber::InvalidPropertyValue,
+                               "Invalid property value: cooperative level " + std::to_string(level) +
+                                   (window == 0 ? " without a window" : ""));
+        m_window = window;
+        m_level = level;
+    }
+
+    std::shared_ptr<SoundBuffer> createSoundBufferFromFile(const std::string& path, BufferDescription& description,
+                                                           WaveFormat& format) override {
+        Recording recording = loadRecording(path);
+        const auto bytes = static_cast<std::uint32_t>(recording.samples.size() * sizeof(std::int16_t));
+        const std::uint32_t voice = m_engine->addRecording(std::move(recording));
+        format = WaveFormat{kWaveFormatPcm, 1, kMixRate, kMixRate * 2, 2, 16, 0};
+        return std::make_shared<SdlSoundBuffer>(m_engine, voice, description.flags, bytes);
+    }
+
+private:
+    std::shared_ptr<SoundEngine> m_engine;
+    WindowHandle m_window = 0;
+    std::int32_t m_level = 0;
+};
+
+class SdlSoundSystem final : public SoundSystem {
+public:
+    SdlSoundSystem() : m_audio(std::make_shared<SdlAudio>()) {}
+
+    std::shared_ptr<SoundDevice> createSoundDevice(const std::string& deviceId) override {
+        if (!deviceId.empty())
+            throw RuntimeError(ErrorNumber::DeviceUnavailable, "Sound device unavailable: " + deviceId);
+        checkDefaultOutput();
+        return std::make_shared<SdlSoundDevice>(m_audio);
+    }
+
+    std::int32_t deviceCount() override {
+        std::lock_guard lock(sdlLock());
+        const int count = SDL_GetNumAudioDevices(0);
+        // -1: the driver cannot list its devices, but it is up and its
+        // default output works.
+        return count < 0 ? 1 : count;
+    }
+
+private:
+    // Opens the default output once and closes it again, so that a device
+    // that cannot play fails here rather than silently later.
+    static void checkDefaultOutput() {
+        const SDL_AudioSpec wanted = mixSpec([](void*, Uint8* stream, int length) { SDL_memset(stream, 0, static_cast<std::size_t>(length)); }, nullptr);
+        SDL_AudioSpec obtained{};
+        std::lock_guard lock(sdlLock());
+        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        if (device == 0)
+            throw RuntimeError(ErrorNumber::DeviceUnavailable,
+                               std::string("Sound device unavailable: ") + SDL_GetError());
+        SDL_CloseAudioDevice(device);
+    }
+
+    std::shared_ptr<SdlAudio> m_audio;
+};
+
+}  // namespace
+
+std::shared_ptr<SoundSystem> createSdlSoundSystem() { return std::make_shared<SdlSoundSystem>(); }
+
+}  // namespace lullabrook
