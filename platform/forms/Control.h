@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
-class QWidget;
+class QObject;
 
 namespace lullabrook {
 
+class ControlLink;
 class Form;
 class Runtime;
 
@@ -49,12 +54,21 @@ public:
     void setFocus();
     std::function<void()> onGotFocus;
 
-    // Called by the widget when Qt gave it the focus (mouse, Tab, activation).
+    // Called by the widget when the user gave it the focus (mouse, Tab,
+    // access key). Raises the focus-received event when the program's focus
+    // was elsewhere; runs the handler through the runtime's error boundary.
     void widgetFocusedByUser();
+
+protected:
+    // Context object for the control's own signal connections: it goes with
+    // the control, so a widget that outlives its control (its window is
+    // deleted later) never calls into a destroyed control.
+    QObject* context() const;
 
 private:
     Form& m_form;
-    QWidget* m_widget;
+    QPointer<QWidget> m_widget;
+    std::unique_ptr<ControlLink> m_link;
     std::int16_t m_tabIndex = 0;
 };
 

@@ -14,6 +14,7 @@
 class QWidget;
 class QMenuBar;
 class QAction;
+class QObject;
 
 namespace lullabrook {
 
@@ -100,6 +101,12 @@ public:
     // Entry points used by the form's window; not for the program's code.
     void closeRequested(bool& accept);
     void keyPressed(int keyAscii, bool& consumed);
+    // Tab (forwards) or Shift+Tab (backwards) pressed on receiver, a widget
+    // of this form: moves the focus to the next control in tab order.
+    void tabPressed(QWidget* receiver, bool backwards);
+    // Whether the form sees key presses before its controls (its design's
+    // key preview); false when not loaded.
+    bool keyPreview() const { return m_keyPreview; }
 
 protected:
     virtual FormDesign design() const = 0;
@@ -127,12 +134,18 @@ protected:
     MenuItem& addMenuItem(MenuItem& menu, const std::string& name, const std::string& caption);
 
 private:
+    void destroyWindow(bool releasePointers);
+
     Runtime& m_runtime;
     std::string m_name;
     FormWindow* m_window = nullptr;
     std::vector<std::unique_ptr<Control>> m_controls;
     std::vector<std::unique_ptr<MenuItem>> m_menuItems;
     bool m_loading = false;
+    bool m_keyPreview = false;
+    // Context of the menu items' signal connections while the form is
+    // loaded; deleting it at unload cuts them.
+    std::unique_ptr<QObject> m_connections;
 };
 
 }  // namespace lullabrook

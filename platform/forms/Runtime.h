@@ -5,12 +5,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lullabrook {
 
 class Control;
 class Form;
+class KeyRouter;
 
 // Thrown by Runtime::endProgram to leave the handler that asked for the end
 // at that very statement. Only the error boundary catches it; it is not an
@@ -54,6 +58,20 @@ public:
     [[noreturn]] void endProgram(int status = 0);
     bool hasEnded() const { return m_ended; }
     int exitStatus() const { return m_exitStatus; }
+    // Throws EndOfProgram when the program has ended. The runtime calls it
+    // after a call into Qt that may have run a handler synchronously (focus,
+    // show, a modal message box), so that the handler that made the call
+    // stops at that statement too.
+    void throwIfEnded() const;
+
+    // True while a program handler runs (inside boundary).
+    bool inHandler() const { return m_depth > 0; }
+    // Runs task through the boundary as soon as no handler runs any more;
+    // a task already waiting for the same owner is replaced. Timer ticks
+    // that arrive in a nested event loop (a modal message box inside a
+    // handler) wait here, so that a tick never interrupts a handler.
+    void deferUntilIdle(const void* owner, std::function<void()> task);
+    void cancelDeferred(const void* owner);
 
     // A modal message box; an empty title shows the application title.
     int msgBox(const std::string& prompt, int style = MsgBoxStyle::OkOnly,
@@ -75,7 +93,20 @@ public:
     // The text of an untrapped error, as reported: "Run-time error '53':\n\n<description>".
     static std::string errorReport(const RuntimeError& error);
 
+    // The forms of the program, in the order they were created.
+    const std::vector<Form*>& forms() const { return m_forms; }
+
+    // Maps the design's font families to installed look-alikes. The
+    // constructor calls it; it may be called again at any time.
+    static void installFontSubstitutions();
+
 private:
+    friend class Form;
+    void registerForm(Form* form);
+    void unregisterForm(Form* form);
+    void hideAllWindows() noexcept;
+    void runDeferred() noexcept;
+    void sessionEnding();
     void reportAndEnd(const RuntimeError& error) noexcept;
 
     MessageBoxService& m_messageBox;
@@ -85,6 +116,11 @@ private:
     Control* m_focused = nullptr;
     bool m_ended = false;
     int m_exitStatus = 0;
+    int m_depth = 0;
+    bool m_runningDeferred = false;
+    std::vector<Form*> m_forms;
+    std::vector<std::pair<const void*, std::function<void()>>> m_deferred;
+    std::unique_ptr<KeyRouter> m_keyRouter;
 };
 
 }  // namespace lullabrook

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Form.h"
+
+#include <QSize>
+#include <QWidget>
+
+class QMenuBar;
+
+namespace lullabrook {
+
+// The top-level Qt window of a loaded form: an optional menu bar above the
+// client area, in which the controls lie. Its size is the design's client
+// size plus the menu bar (and the border we draw for a dialog without a
+// title bar).
+class FormWindow : public QWidget {
+    Q_OBJECT
+public:
+    FormWindow(Form& form, const FormDesign& design);
+
+    Form* form() const { return m_form; }
+    // Cuts the window from its form; it then only waits to be deleted.
+    void detachForm() { m_form = nullptr; }
+
+    QWidget* clientArea() const { return m_client; }
+    QMenuBar* menuBar();
+    // Sizes the window from the design once the controls and menus exist.
+    void finishLayout();
+    // Moves the window to its start-up position; once per load.
+    void placeForFirstShow();
+
+    // Width of the border drawn by us around a dialog without title bar, in pixels.
+    int borderWidth() const { return m_border; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void layoutChildren();
+
+    Form* m_form;
+    QWidget* m_client;
+    QMenuBar* m_menuBar = nullptr;
+    QSize m_clientSize;
+    int m_border = 0;
+    bool m_fixedSize = false;
+    bool m_centre = false;
+    bool m_placed = false;
+};
+
+}  // namespace lullabrook

@@ -1,0 +1,87 @@
+#include "HScrollBar.h"
+
+#include "RuntimeError.h"
+#include "ScrollBarWidget.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace lullabrook {
+
+namespace {
+
+[[noreturn]] void invalidValue(const char* property, int value) {
+    throw RuntimeError(ErrorNumber::InvalidPropertyValue,
+                       std::string("Invalid property value: ") + property + " " + std::to_string(value));
+}
+
+}  // namespace
+
+HScrollBar::HScrollBar(Form& form, QWidget* parent)
+    : Control(form, new ScrollBarWidget(parent)), m_bar(static_cast<ScrollBarWidget*>(widget())) {
+    m_bar->attach(this);
+    syncWidget();
+}
+
+void HScrollBar::setMin(std::int16_t min) {
+    m_min = min;
+    syncWidget();
+    const auto [low, high] = std::minmax(m_min, m_max);
+    changeValue(std::clamp(m_value, low, high));
+}
+
+void HScrollBar::setMax(std::int16_t max) {
+    m_max = max;
+    syncWidget();
+    const auto [low, high] = std::minmax(m_min, m_max);
+    changeValue(std::clamp(m_value, low, high));
+}
+
+void HScrollBar::setSmallChange(std::int16_t change) {
+    if (change < 1)
+        invalidValue("SmallChange", change);
+    m_smallChange = change;
+    syncWidget();
+}
+
+void HScrollBar::setLargeChange(std::int16_t change) {
+    if (change < 1)
+        invalidValue("LargeChange", change);
+    m_largeChange = change;
+    syncWidget();
+}
+
+void HScrollBar::setValue(std::int16_t value) {
+    const auto [low, high] = std::minmax(m_min, m_max);
+    if (value < low || value > high)
+        invalidValue("Value", value);
+    changeValue(value);
+}
+
+void HScrollBar::userChangedValue(int value) {
+    const auto [low, high] = std::minmax(m_min, m_max);
+    changeValue(static_cast<std::int16_t>(std::clamp<int>(value, low, high)));
+}
+
+void HScrollBar::syncWidget() {
+    const QSignalBlocker blocker(m_bar);
+    m_bar->setRange(0, std::abs(int{m_max} - int{m_min}));
+    m_bar->setSingleStep(m_smallChange);
+    m_bar->setPageStep(m_largeChange);
+    m_bar->setValue(std::abs(int{m_value} - int{m_min}));
+}
+
+void HScrollBar::changeValue(std::int16_t value) {
+    if (value == m_value) {
+        syncWidget();
+        return;
+    }
+    m_value = value;
+    syncWidget();
+    if (onChange)
+        onChange();
+}
+
+}  // namespace lullabrook

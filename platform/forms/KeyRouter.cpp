@@ -1,0 +1,75 @@
+#include "KeyRouter.h"
+
+#include "Form.h"
+#include "FormWindow.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace lullabrook {
+
+int KeyRouter::keyAscii(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return -1;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Backspace:
+        return 8;
+    default:
+        break;
+    }
+    const QString text = event.text();
+    if (text.isEmpty())
+        return -1;
+    return text.at(0).unicode();
+}
+
+bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyRelease:
+        m_current = nullptr;
+        return false;
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
+    if (event == m_current)
+        return false;
+    m_current = event;
+
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    auto* window = qobject_cast<FormWindow*>(widget->window());
+    if (!window || !window->form())
+        return false;
+    Form* form = window->form();
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && modifiers == Qt::NoModifier) {
+        const bool backwards = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
+        form->tabPressed(widget, backwards);
+        m_current = event;
+        return true;
+    }
+    if (!form->keyPreview())
+        return false;
+    const int ascii = keyAscii(key);
+    if (ascii < 0)
+        return false;
+    bool consumed = false;
+    form->keyPressed(ascii, consumed);
+    // A nested event loop inside the handler may have seen other keys.
+    m_current = event;
+    return consumed;
+}
+
+}  // namespace lullabrook

@@ -1,0 +1,67 @@
+#include "Label.h"
+
+#include "LabelWidget.h"
+#include "PaletteColor.h"
+
+#include <QCursor>
+
+namespace lullabrook {
+
+Label::Label(Form& form, QWidget* parent)
+    : Control(form, new LabelWidget(parent)), m_label(static_cast<LabelWidget*>(widget())) {
+    m_label->attach(this);
+    applyBackground(m_label, m_backColor);
+}
+
+void Label::setCaption(const std::string& caption) {
+    m_caption = caption;
+    m_label->setText(QString::fromStdString(caption));
+    applyAutoSize();
+}
+
+void Label::setBackColor(Color color) {
+    m_backColor = color;
+    applyBackground(m_label, color);
+}
+
+bool Label::fontBold() const { return m_label->font().bold(); }
+
+void Label::setFontBold(bool bold) {
+    QFont font = m_label->font();
+    if (font.bold() == bold)
+        return;
+    font.setBold(bold);
+    m_label->setFont(font);
+}
+
+void Label::setAlignment(Alignment alignment) {
+    m_alignment = alignment;
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if (alignment == Alignment::Right)
+        horizontal = Qt::AlignRight;
+    else if (alignment == Alignment::Center)
+        horizontal = Qt::AlignHCenter;
+    m_label->setAlignment(horizontal | Qt::AlignTop);
+    applyAutoSize();
+}
+
+void Label::setBorder(bool fixedSingle) {
+    if (fixedSingle) {
+        m_label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_label->setLineWidth(1);
+    } else {
+        m_label->setFrameStyle(QFrame::NoFrame);
+    }
+    applyAutoSize();
+}
+
+void Label::setAutoSize(bool autoSize) {
+    m_autoSize = autoSize;
+    applyAutoSize();
+}
+
+void Label::setMouseIcon(const Picture& picture) { m_label->setCursor(picture.cursor()); }
+
+void Label::applyAutoSize() { m_label->setAutoSizeMode(m_autoSize, m_alignment == Alignment::Right); }
+
+}  // namespace lullabrook

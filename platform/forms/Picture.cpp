@@ -1,0 +1,96 @@
+#include "Picture.h"
+
+#include "IconFile.h"
+#include "RuntimeError.h"
+
+#include <QBuffer>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPixmap>
+
+#include <algorithm>
+#include <numeric>
+
+namespace lullabrook {
+
+QIcon Picture::icon() const {
+    QIcon icon;
+    for (const QImage& image : m_images)
+        icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+QPixmap Picture::pixmap() const {
+    return m_images.empty() ? QPixmap() : QPixmap::fromImage(m_images.front());
+}
+
+QCursor Picture::cursor() const {
+    if (m_images.empty())
+        return QCursor();
+    return QCursor(pixmap(), m_hotSpot.x(), m_hotSpot.y());
+}
+
+Picture Picture::fromImages(Kind kind, std::vector<QImage> images, QPoint hotSpot) {
+    Picture picture;
+    picture.m_kind = kind;
+    picture.m_images = std::move(images);
+    picture.m_hotSpot = hotSpot;
+    return picture;
+}
+
+namespace {
+
+[[noreturn]] void invalidPicture(const std::string& path, const std::string& cause) {
+    throw RuntimeError(ErrorNumber::InvalidPicture, "Invalid picture: '" + path + "': " + cause);
+}
+
+}  // namespace
+
+Picture loadPicture(const std::string& path) {
+    const QString fileName = QString::fromStdString(path);
+    const QFileInfo info(fileName);
+    if (path.empty() || !info.exists() || info.isDir())
+        throw RuntimeError(ErrorNumber::FileNotFound, "File not found: '" + path + "'");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        invalidPicture(path, "cannot be read (" + file.errorString().toStdString() + ")");
+    const QByteArray data = file.readAll();
+    if (data.isEmpty())
+        invalidPicture(path, "the file is empty");
+
+    if (looksLikeIconFile(data)) {
+        std::string cause;
+        auto contents = parseIconFile(data, cause);
+        if (!contents)
+            invalidPicture(path, cause);
+        // Largest image first (the one a stretched picture or a cursor
+        // uses); a stable sort keeps the file's order among equal sizes.
+        std::vector<std::size_t> order(contents->images.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const QImage& ia = contents->images[a];
+            const QImage& ib = contents->images[b];
+            return ia.width() * ia.height() > ib.width() * ib.height();
+        });
+        std::vector<QImage> images;
+        for (std::size_t index : order)
+            images.push_back(contents->images[index]);
+        const QPoint hotSpot = contents->hotSpots[order.front()];
+        return Picture::fromImages(contents->isCursor ? Picture::Kind::Cursor : Picture::Kind::Icon,
+                                   std::move(images), hotSpot);
+    }
+
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        invalidPicture(path, "not a picture file (" + reader.errorString().toStdString() + ")");
+    return Picture::fromImages(Picture::Kind::Bitmap, {std::move(image)});
+}
+
+}  // namespace lullabrook

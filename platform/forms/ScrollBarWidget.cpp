@@ -1,0 +1,103 @@
+#include "ScrollBarWidget.h"
+
+#include "Form.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+
+namespace lullabrook {
+
+namespace {
+
+// The application's style, except that a click in the trough always pages
+// towards the click instead of jumping there.
+class PagingScrollBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ScrollBar_LeftClickAbsolutePosition || hint == SH_ScrollBar_MiddleClickAbsolutePosition)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* pagingStyle() {
+    static QPointer<PagingScrollBarStyle> style;
+    if (!style) {
+        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        style = new PagingScrollBarStyle(base);
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+}  // namespace
+
+ScrollBarWidget::ScrollBarWidget(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    setStyle(pagingStyle());
+    setTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void ScrollBarWidget::attach(HScrollBar* bar) {
+    m_owner = bar;
+    connect(this, &QAbstractSlider::valueChanged, this, &ScrollBarWidget::positionChanged);
+}
+
+QRect ScrollBarWidget::subControlRect(QStyle::SubControl part) const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+}
+
+void ScrollBarWidget::keyPressEvent(QKeyEvent* event) {
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        action = SliderSingleStepSub;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        action = SliderSingleStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        action = SliderPageStepSub;
+        break;
+    case Qt::Key_PageDown:
+        action = SliderPageStepAdd;
+        break;
+    case Qt::Key_Home:
+        action = SliderToMinimum;
+        break;
+    case Qt::Key_End:
+        action = SliderToMaximum;
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+    triggerAction(action);
+}
+
+void ScrollBarWidget::wheelEvent(QWheelEvent* event) {
+    // The scroll bar does not react to the wheel; the window may.
+    event->ignore();
+}
+
+void ScrollBarWidget::positionChanged(int position) {
+    if (!m_owner)
+        return;
+    HScrollBar* owner = m_owner;
+    const int value = owner->max() >= owner->min() ? owner->min() + position : owner->min() - position;
+    owner->form().runtime().boundary([owner, value] { owner->userChangedValue(value); });
+}
+
+}  // namespace lullabrook
