@@ -15,6 +15,7 @@ inline constexpr int Overflow = 6;              // a 16-bit result out of range
 inline constexpr int SubscriptOutOfRange = 9;   // a control array or slot index
 inline constexpr int DeviceUnavailable = 68;    // the sound device refused an operation
 inline constexpr int FileNotFound = 53;         // a recording, cursor or picture is missing
+inline constexpr int ObjectNotSet = 91;         // an empty sound-buffer slot was used
 inline constexpr int BadFileFormat = 321;       // a recording that cannot be used
 inline constexpr int InvalidPropertyValue = 380;
 inline constexpr int InvalidPicture = 481;      // an icon, cursor or picture that cannot be read

@@ -1,0 +1,31 @@
+#include "Application.h"
+
+#include "HelpPage.h"
+#include "MixerPreview.h"
+
+namespace lullabrook {
+
+namespace {
+
+// The mixer picture of the help page, drawn from the mixer's own design.
+QImage drawMixerPicture(Runtime& runtime) {
+    MixerPreview preview(runtime);
+    const int width = HelpPage::kFrameRight - HelpPage::kFrameLeft - 4;
+    const int height = HelpPage::kFrameBottom - HelpPage::kFrameTop - 4;
+    return preview.render(QSize(width, height));
+}
+
+}  // namespace
+
+Application::Application(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem)
+    : m_runtime(runtime),
+      m_about(runtime),
+      m_instructions(runtime, [&runtime] { return drawMixerPicture(runtime); }),
+      m_main(runtime, std::move(createSoundSystem), m_about, m_instructions) {}
+
+bool Application::startUp() {
+    m_runtime.boundary([this] { m_main.load(); });
+    return !m_runtime.hasEnded();
+}
+
+}  // namespace lullabrook

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ChannelBuffers.h"
+#include "FrmAbout.h"
+#include "FrmInstructions.h"
+#include "LullabrookForm.h"
+
+namespace lullabrook {
+
+// The program's three windows, each existing once, wired to each other. The
+// sound system is made through a factory so that tests can hand in a fake.
+class Application {
+public:
+    Application(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem);
+
+    // Loads the main window, whose load handler sets the whole program up.
+    // Returns false when the program ended during start-up.
+    bool startUp();
+
+    Runtime& runtime() { return m_runtime; }
+    LullabrookForm& mainForm() { return m_main; }
+    FrmAbout& frmAbout() { return m_about; }
+    FrmInstructions& frmInstructions() { return m_instructions; }
+
+private:
+    Runtime& m_runtime;
+    FrmAbout m_about;
+    FrmInstructions m_instructions;
+    LullabrookForm m_main;
+};
+
+}  // namespace lullabrook

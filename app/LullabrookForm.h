@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ChannelBuffers.h"
+#include "ChannelStrips.h"
+#include "MixerWindowDesign.h"
+#include "SoundCatalogue.h"
+
+namespace lullabrook {
+
+// The mixer, the program's main window. Loading it starts the program: its
+// load handler shows it, sets the mixer up in a fixed order (subInit), and
+// gives the About window, shown as the splash meanwhile, the focus. Closing
+// it, for any cause, stops and rewinds every channel and ends the program.
+class LullabrookForm : public MixerWindowDesign {
+public:
+    LullabrookForm(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem,
+                   Form& frmAbout, Form& frmInstructions);
+
+    const SoundCatalogue& catalogue() const { return m_catalogue; }
+    ChannelBuffers& buffers() { return m_buffers; }
+    ChannelStrips& strips() { return m_strips; }
+
+    static constexpr int kSplashMilliseconds = 5000;
+
+protected:
+    void createControls() override;
+    void Form_Load() override;
+    void Form_QueryUnload() override;
+
+private:
+    void subInit();
+    void TimerSplash_Timer();
+    void MenuExit_Click();
+    void MenuInstructions_Click();
+    void MenuAbout_Click();
+
+    SoundCatalogue m_catalogue;
+    ChannelBuffers m_buffers;
+    ChannelStrips m_strips;
+    Form& frmAbout;
+    Form& frmInstructions;
+};
+
+}  // namespace lullabrook

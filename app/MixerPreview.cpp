@@ -1,0 +1,89 @@
+#include "MixerPreview.h"
+
+#include "AppResources.h"
+#include "SoundCatalogue.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace lullabrook {
+
+namespace {
+
+constexpr int kBorder = 4;  // pixels of window border on each side
+const QColor kActiveTitle(40, 70, 140);
+
+}  // namespace
+
+MixerPreview::MixerPreview(Runtime& runtime) : MixerWindowDesign(runtime, "MixerPreview") {}
+
+QImage MixerPreview::render(QSize size) {
+    hide();  // loads the design without showing it
+
+    SoundCatalogue catalogue;
+    catalogue.fill();
+    const Color active = rgb(144, 192, 144);
+    for (std::int16_t i = 0; i < kChannelCount; ++i) {
+        HScrollBar& volume = hsVolume(i);
+        volume.setMin(-20);
+        volume.setMax(0);
+        volume.setLargeChange(2);
+        volume.setSmallChange(1);
+        std::int16_t step = -20;
+        if (i == 0) step = kLightWavesStep;
+        if (i == 2) step = kLightRainStep;
+        if (i == 4) step = kStreamStep;
+        volume.setValue(step);
+        Label& title = lblSoundTitle(i);
+        title.setCaption(" " + catalogue.title(i));
+        const bool playing = step > -20;
+        if (playing)
+            title.setBackColor(active);
+        title.setFontBold(playing);
+    }
+
+    QWidget* w = window();
+    w->ensurePolished();
+    w->adjustSize();
+    const QImage inside = w->grab().toImage();
+    unload();
+
+    // Title bar height: whatever the border and the grabbed window leave.
+    const int titleHeight = std::max(14, size.height() - 2 * kBorder - inside.height());
+    QImage picture(size.width(), 2 * kBorder + titleHeight + inside.height(),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(212, 208, 200));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(64, 64, 64));
+    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+
+    const QRect bar(kBorder, kBorder, size.width() - 2 * kBorder, titleHeight);
+    painter.fillRect(bar, kActiveTitle);
+    const int iconSize = std::min(16, titleHeight - 2);
+    painter.drawPixmap(QRect(bar.left() + 2, bar.top() + (titleHeight - iconSize) / 2, iconSize, iconSize),
+                       loadPicture(kIconResource).icon().pixmap(iconSize, iconSize));
+    QFont captionFont("Arial");
+    captionFont.setPixelSize(std::max(8, titleHeight - 6));
+    captionFont.setBold(true);
+    painter.setFont(captionFont);
+    painter.setPen(Qt::white);
+    const QRect closeBox(bar.right() - titleHeight + 3, bar.top() + 2, titleHeight - 4, titleHeight - 4);
+    painter.drawText(QRect(bar.left() + iconSize + 5, bar.top(), closeBox.left() - bar.left() - iconSize - 6,
+                           titleHeight),
+                     Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(windowCaption()));
+    painter.fillRect(closeBox, QColor(212, 208, 200));
+    painter.setPen(QPen(Qt::black, 1.5));
+    painter.drawLine(closeBox.topLeft() + QPoint(3, 3), closeBox.bottomRight() - QPoint(3, 3));
+    painter.drawLine(closeBox.topRight() + QPoint(-3, 3), closeBox.bottomLeft() + QPoint(3, -3));
+
+    painter.drawImage(kBorder, kBorder + titleHeight, inside);
+    painter.end();
+    return picture.height() == size.height()
+               ? picture
+               : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace lullabrook

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "MixerWindowDesign.h"
+
+#include <QImage>
+#include <QSize>
+
+namespace lullabrook {
+
+// A never-shown copy of the mixer window's design, set to the example state
+// that the help page explains: Light Waves at about two thirds, Light Rain at
+// half and Stream a little above off, their titles green and bold. render()
+// draws it as a window picture with a title bar, for the help page.
+class MixerPreview : public MixerWindowDesign {
+public:
+    explicit MixerPreview(Runtime& runtime);
+
+    // The picture at size: a title bar with the cloud icon, the caption and a
+    // close button, then the menu bar and the client area as the real window
+    // draws them, inside a thin window border.
+    QImage render(QSize size);
+
+    // Scroll-bar steps of the example, by channel; every other channel is off.
+    static constexpr std::int16_t kLightWavesStep = -7;
+    static constexpr std::int16_t kLightRainStep = -10;
+    static constexpr std::int16_t kStreamStep = -18;
+};
+
+}  // namespace lullabrook

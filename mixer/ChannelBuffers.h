@@ -1,0 +1,59 @@
+#pragma once
+
+#include "SoundSystem.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace lullabrook {
+
+// The sound device and one looping buffer per channel, with the four channel
+// operations through which the rest of the program makes sound. The mixing
+// itself is the sound layer's work; nothing here touches sample data.
+class ChannelBuffers {
+public:
+    static constexpr int kSlots = 16;
+    using SoundSystemFactory = std::function<std::shared_ptr<SoundSystem>()>;
+
+    explicit ChannelBuffers(SoundSystemFactory createSoundSystem);
+
+    // Creates the root object if it is empty and asks it for the default
+    // device. False when either could not be created.
+    bool openDevice();
+    // The number of output devices the root object knows.
+    std::int32_t deviceCount();
+    void setCooperativeLevel(WindowHandle window, std::int32_t level);
+    // Fills the buffer description and the wave format that every buffer
+    // creation receives: static, frequency, pan and volume control, global
+    // focus; 16-bit mono PCM at 22050 samples per second.
+    void describeBuffers();
+    // Creates channel's buffer from the file at path and keeps it in its slot.
+    void load(int channel, const std::string& path);
+
+    // The channel operations: one call each on the channel's buffer.
+    void playLooping(int channel);
+    void stop(int channel);
+    void rewind(int channel);
+    void setVolume(int channel, std::int32_t volume);
+
+    const BufferDescription& bufferDescription() const { return dsBufferDesc; }
+    const WaveFormat& waveFormat() const { return wfxFormat; }
+    bool hasBuffer(int channel) const;
+
+private:
+    SoundSystem& directX();
+    // Slot index 0..15, else error 9; an empty slot is error 91.
+    SoundBuffer& buffer(int channel) const;
+
+    SoundSystemFactory m_createSoundSystem;
+    std::shared_ptr<SoundSystem> objDirectX;
+    std::shared_ptr<SoundDevice> objDirectSound;
+    std::array<std::shared_ptr<SoundBuffer>, kSlots> arrBuffers{};
+    BufferDescription dsBufferDesc;
+    WaveFormat wfxFormat;
+};
+
+}  // namespace lullabrook

@@ -1,0 +1,95 @@
+#include "ChannelStrips.h"
+
+#include "ChannelBuffers.h"
+#include "Conversions.h"
+#include "Picture.h"
+#include "SoundCatalogue.h"
+
+namespace lullabrook {
+
+ChannelStrips::ChannelStrips(TitleLabels& titles, VolumeBars& volumes, ChannelBuffers& buffers,
+                             const SoundCatalogue& catalogue)
+    : lblSoundTitle(titles), hsVolume(volumes), arrBuffers(buffers), m_catalogue(catalogue) {}
+
+void ChannelStrips::setUpColours() {
+    // The colour of an off title is whatever the titles have before any of
+    // them is changed, kept exactly as the label reports it.
+    lngTitleColor = lblSoundTitle(0).backColor();
+    lngActiveColor = rgb(144, 192, 144);
+}
+
+void ChannelStrips::setUpVolumeSettings() {
+    intVolumeMax = 0;
+    intVolumeMin = -20;
+    // -30 dB over 20 steps: 150 hundredths of a decibel per step.
+    intVolumeScale = toInt16(-3000.0 / -20.0);
+}
+
+void ChannelStrips::setUpChannel(std::int16_t channel, const std::string& cursorPath) {
+    Label& title = lblSoundTitle(channel);
+    title.setCaption(" " + m_catalogue.title(channel));
+    title.setAccessibleName(m_catalogue.title(channel));
+    title.setMouseIcon(loadPicture(cursorPath));
+
+    HScrollBar& volume = hsVolume(channel);
+    volume.setAccessibleName("Volume of " + m_catalogue.title(channel));
+    volume.setMin(intVolumeMin);
+    volume.setMax(intVolumeMax);
+    volume.setLargeChange(toInt16(static_cast<double>(sub16(intVolumeMax, intVolumeMin)) / 10.0));
+    volume.setSmallChange(toInt16(static_cast<double>(volume.largeChange()) / 2.0));
+    // The design value is 0, so this changes the value and runs
+    // hsVolume_Change(channel) before it returns.
+    volume.setValue(intVolumeMin);
+    volume.setTabIndex(channel);
+}
+
+void ChannelStrips::setUpDefaultChannel() {
+    hsVolume(kDefaultChannel).setValue(defaultLevel());
+}
+
+std::int16_t ChannelStrips::defaultLevel() const {
+    return toInt16(static_cast<double>(intVolumeMin) * 0.66);
+}
+
+void ChannelStrips::hsVolume_Change(std::int16_t Index) {
+    hsVolume(Index).setFocus();
+    if (hsVolume(Index).value() == intVolumeMin) {
+        arrBuffers.stop(Index);
+        // Rewound, so that the next start plays the recording from its start.
+        arrBuffers.rewind(Index);
+        lblSoundTitle(Index).setBackColor(lngTitleColor);
+    } else {
+        // Requested on every change above the off position, also while the
+        // channel plays: it goes on from where it is, at the new level.
+        arrBuffers.playLooping(Index);
+        const std::int32_t volume = mul16(intVolumeScale, hsVolume(Index).value());
+        arrBuffers.setVolume(Index, volume);
+        lblSoundTitle(Index).setBackColor(lngActiveColor);
+    }
+}
+
+void ChannelStrips::hsVolume_GotFocus(std::int16_t Index) {
+    subHighlight(Index);
+}
+
+void ChannelStrips::lblSoundTitle_Click(std::int16_t Index) {
+    // The level a channel was switched off at is not remembered: a click on
+    // an off title always brings it back at the default level.
+    if (hsVolume(Index).value() == intVolumeMin)
+        hsVolume(Index).setValue(defaultLevel());
+    else
+        hsVolume(Index).setValue(intVolumeMin);
+}
+
+void ChannelStrips::lblSoundTitle_MouseMove(std::int16_t Index) {
+    subHighlight(Index);
+}
+
+void ChannelStrips::subHighlight(std::int16_t index) {
+    for (std::int16_t i = 0; i <= m_catalogue.lastSound(); ++i) {
+        const Color color = lblSoundTitle(i).backColor();
+        lblSoundTitle(i).setFontBold(!(color != lngActiveColor && i != index));
+    }
+}
+
+}  // namespace lullabrook

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Application.h"
+#include "FakeSeams.h"
+#include "FakeSoundSystem.h"
+#include "Runtime.h"
+
+#include <memory>
+#include <string>
+
+namespace lullabrook::testing {
+
+// The whole program on Qt's offscreen platform with recording fakes for the
+// sound layer, message boxes, the shell and the end of the program. The
+// application folder defaults to the build's, which holds the real cursor
+// file; tests that need another folder pass one.
+class AppHarness {
+public:
+    explicit AppHarness(std::string appFolder = LULLABROOK_APP_DIR);
+    ~AppHarness();
+
+    bool startUp() { return app->startUp(); }
+
+    LullabrookForm& main() { return app->mainForm(); }
+    FrmAbout& about() { return app->frmAbout(); }
+    FrmInstructions& instructions() { return app->frmInstructions(); }
+    Label& title(int channel) { return main().titles()(channel); }
+    HScrollBar& volume(int channel) { return main().volumes()(channel); }
+    // Index of the volume scroll bar that has the program's focus, or -1.
+    int focusedVolume();
+    // Channels whose titles are bold / green, as "2,5,7".
+    std::string boldTitles();
+    std::string greenTitles();
+
+    FakeMessageBox messageBox;
+    FakeProgramEnd programEnd;
+    FakeShell shell;
+    FakeSoundSystem sound;
+    std::unique_ptr<Runtime> runtime;
+    std::unique_ptr<Application> app;
+};
+
+}  // namespace lullabrook::testing

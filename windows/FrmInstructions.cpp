@@ -1,0 +1,61 @@
+#include "FrmInstructions.h"
+
+#include "HelpPage.h"
+#include "WebSiteLauncher.h"
+
+#include <QWidget>
+
+namespace lullabrook {
+
+FrmInstructions::FrmInstructions(Runtime& runtime, std::function<QImage()> mixerPicture)
+    : Form(runtime, "frmInstructions"), m_mixerPicture(std::move(mixerPicture)) {}
+
+FormDesign FrmInstructions::design() const {
+    FormDesign d;
+    d.caption = "Lullabrook Instructions";
+    d.border = BorderStyle::Sizable;
+    d.startUpPosition = StartUpPosition::WindowsDefault;
+    d.clientWidthTwips = 7200;
+    d.clientHeightTwips = 10260;
+    return d;
+}
+
+void FrmInstructions::createControls() {
+    m_cbClose = &add<CommandButton>(nullptr);
+    m_cbClose->setGeometryTwips(5280, 9720, 1935, 495);
+    m_cbClose->setCaption("Close");
+    m_cbClose->setFont({"MS Sans Serif", 12, true});
+    m_cbClose->setTabIndex(2);
+    m_cbClose->onClick = [this] { cbClose_Click(); };
+
+    m_cmdVisitURL = &add<CommandButton>(nullptr);
+    m_cmdVisitURL->setGeometryTwips(0, 9720, 3855, 495);
+    m_cmdVisitURL->setCaption(visitButtonCaption());
+    m_cmdVisitURL->setFont({"MS Sans Serif", 9.75, true});
+    m_cmdVisitURL->setTabIndex(1);
+    m_cmdVisitURL->onClick = [this] { cmdVisitURL_Click(); };
+
+    m_picture1 = &add<PictureBox>(nullptr);
+    m_picture1->setGeometryTwips(0, 0, 7200, 9690);
+    m_picture1->setTabIndex(0);
+    m_picture1->setAccessibleName("Instructions");
+    // The page is drawn unscaled from the inside's top left corner.
+    m_helpPage = new HelpPage(m_mixerPicture ? m_mixerPicture() : QImage(), m_picture1->contents());
+    m_helpPage->move(0, 0);
+}
+
+void FrmInstructions::releaseControls() {
+    m_cbClose = m_cmdVisitURL = nullptr;
+    m_picture1 = nullptr;
+    m_helpPage = nullptr;  // owned by the picture box's widget
+}
+
+void FrmInstructions::cbClose_Click() {
+    unload();
+}
+
+void FrmInstructions::cmdVisitURL_Click() {
+    launchWebSite(runtime());
+}
+
+}  // namespace lullabrook

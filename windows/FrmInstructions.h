@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CommandButton.h"
+#include "Containers.h"
+#include "Form.h"
+
+#include <QImage>
+
+#include <functional>
+
+namespace lullabrook {
+
+class HelpPage;
+
+// The Instructions window: one page of help above a visit button and a
+// Close button. Nothing moves when the window is resized.
+class FrmInstructions : public Form {
+public:
+    // mixerPicture draws the mixer window in the example state that the page
+    // explains; it is asked for each time the window is loaded.
+    FrmInstructions(Runtime& runtime, std::function<QImage()> mixerPicture);
+
+    PictureBox& picture1() const { return *m_picture1; }
+    CommandButton& cbClose() const { return *m_cbClose; }
+    CommandButton& cmdVisitURL() const { return *m_cmdVisitURL; }
+    HelpPage& helpPage() const { return *m_helpPage; }
+
+protected:
+    FormDesign design() const override;
+    void createControls() override;
+    void releaseControls() override;
+
+private:
+    void cbClose_Click();
+    void cmdVisitURL_Click();
+
+    std::function<QImage()> m_mixerPicture;
+    CommandButton* m_cbClose = nullptr;
+    CommandButton* m_cmdVisitURL = nullptr;
+    PictureBox* m_picture1 = nullptr;
+    HelpPage* m_helpPage = nullptr;
+};
+
+}  // namespace lullabrook

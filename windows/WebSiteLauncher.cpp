@@ -1,0 +1,23 @@
+#include "WebSiteLauncher.h"
+
+#include "Runtime.h"
+
+#include <cstdint>
+
+namespace lullabrook {
+
+std::string_view productHostName() {
+    return kProductWebAddress;
+}
+
+std::string visitButtonCaption() {
+    return "Visit " + std::string(productHostName());
+}
+
+void launchWebSite(Runtime& runtime) {
+    const std::int32_t result = runtime.shell().execute(std::string(kProductWebAddress));
+    if (result <= 32)
+        runtime.msgBox("Browser unavailable at this time.", MsgBoxStyle::Critical, "Error");
+}
+
+}  // namespace lullabrook
