@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QCursor>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 
 #include <string>
 #include <vector>
-
-class QCursor;
-class QPixmap;
 
 namespace lullabrook {
 

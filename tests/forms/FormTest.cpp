@@ -1,0 +1,252 @@
+#include "TestForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QSessionManager>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lullabrook;
+using namespace lullabrook::test;
+
+namespace {
+
+class FormTest : public ::testing::Test, public RuntimeFixture {
+protected:
+    void SetUp() override {
+        form.build = [](TestForm& f) {
+            auto& button = f.make<CommandButton>();
+            button.setCaption("&Close");
+            f.controls.push_back(&button);
+        };
+    }
+    void TearDown() override { settle(); }
+    TestForm form{runtime, "frmTest", log};
+};
+
+TEST_F(FormTest, ShowLoadsOnceAndRunsLoadInside) {
+    form.onLoad = [this] {
+        // The controls exist when Form_Load runs.
+        EXPECT_EQ(form.controls.size(), 1u);
+        EXPECT_TRUE(form.isLoaded());
+        EXPECT_FALSE(form.isVisible());
+    };
+    form.show();
+    EXPECT_TRUE(form.isVisible());
+    form.show();
+    form.hide();
+    form.show();
+    EXPECT_EQ(form.loads, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"frmTest.Load"}));
+}
+
+TEST_F(FormTest, HideLoadsWithoutShowingAndUnloadDestroysTheWindow) {
+    form.hide();
+    EXPECT_TRUE(form.isLoaded());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.loads, 1);
+    QPointer<QWidget> window = form.window();
+    form.unload();
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_TRUE(form.controls.empty());
+    settle();
+    EXPECT_TRUE(window.isNull());
+    form.show();
+    EXPECT_EQ(form.loads, 2);
+    EXPECT_TRUE(form.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+class FormEventsTest : public ::testing::Test, public RuntimeFixture {
+protected:
+    void TearDown() override { settle(); }
+    TestForm form{runtime, "frmTest", log};
+};
+
+TEST_F(FormEventsTest, EveryCloseRequestReachesQueryUnloadThenUnloads) {
+    const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> causes = {
+        {"close()", [](QWidget* w) { w->close(); }},
+        {"window manager", [](QWidget* w) {
+             QCloseEvent event;
+             QApplication::sendEvent(w, &event);
+         }},
+        {"session end", [](QWidget*) { emit qApp->commitDataRequest(*static_cast<QSessionManager*>(nullptr)); }},
+    };
+    for (const auto& [cause, request] : causes) {
+        SCOPED_TRACE(cause);
+        log.clear();
+        form.show();
+        request(form.window());
+        EXPECT_FALSE(form.isLoaded());
+        EXPECT_EQ(log, (std::vector<std::string>{"frmTest.Load", "frmTest.QueryUnload"}));
+        settle();
+    }
+}
+
+TEST_F(FormEventsTest, AButtonMayUnloadItsOwnWindowFromItsClick) {
+    CommandButton* close = nullptr;
+    form.build = [&](TestForm& f) {
+        close = &f.make<CommandButton>();
+        close->setCaption("Close");
+        close->onClick = [&] { form.unload(); };
+    };
+    form.show();
+    QPointer<QWidget> button = close->widget();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_FALSE(button.isNull()) << "deleted later, not under Qt's feet";
+    settle();
+    EXPECT_TRUE(button.isNull());
+    form.show();  // loads again
+    EXPECT_EQ(form.loads, 2);
+}
+
+TEST_F(FormEventsTest, SetFocusOnAHiddenFormIsError5) {
+    form.hide();
+    try {
+        form.setFocus();
+        FAIL() << "no error";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), 5);
+    }
+}
+
+TEST_F(FormEventsTest, SetFocusGivesTheFirstControlInTabOrderItsFocus) {
+    std::vector<CommandButton*> buttons;
+    form.build = [&](TestForm& f) {
+        for (int i = 0; i < 2; ++i) {
+            auto& b = f.make<CommandButton>();
+            b.setTabIndex(static_cast<std::int16_t>(1 - i));
+            b.onGotFocus = [this, i] { log.push_back("focus " + std::to_string(i)); };
+            buttons.push_back(&b);
+        }
+    };
+    form.show();
+    runtime.boundary([&] { form.setFocus(); });
+    EXPECT_EQ(runtime.focusedControl(), buttons[1]);
+    EXPECT_EQ(log.back(), "focus 1");
+}
+
+// Window designs: borders, sizes in twips, menus outside the client size.
+TEST_F(FormEventsTest, DesignsGiveTheirWindowStyleAndClientSize) {
+    form.formDesign.border = BorderStyle::FixedSingle;
+    form.formDesign.clientWidthTwips = 2640;
+    form.formDesign.clientHeightTwips = 4710;
+    form.formDesign.startUpPosition = StartUpPosition::CenterScreen;
+    form.formDesign.backColor = rgb(224, 224, 224);
+    form.build = [](TestForm& f) {
+        MenuItem& file = f.addMenu("MenuFile", "&File");
+        f.addMenuItem(file, "MenuExit", "&Exit");
+    };
+    form.show();
+    QWidget* window = form.window();
+    EXPECT_EQ(form.clientArea()->size(), QSize(176, 314));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
+    auto* menuBar = window->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    EXPECT_EQ(form.clientArea()->y(), menuBar->height());
+    EXPECT_EQ(form.clientArea()->palette().color(form.clientArea()->backgroundRole()), QColor(224, 224, 224));
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 4);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(FormEventsTest, ADialogWithoutControlBoxHasNoTitleBarAndNoTaskBarEntry) {
+    form.formDesign.border = BorderStyle::FixedDialog;
+    form.formDesign.controlBox = false;
+    form.formDesign.showInTaskbar = false;
+    form.formDesign.clientWidthTwips = 7380;
+    form.formDesign.clientHeightTwips = 4245;
+    form.show();
+    const Qt::WindowFlags flags = form.window()->windowFlags();
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_EQ(form.clientArea()->size(), QSize(492, 283));
+
+    TestForm sizable{runtime, "frmSizable", log};
+    sizable.show();
+    EXPECT_NE(sizable.window()->minimumSize(), sizable.window()->maximumSize());
+    EXPECT_EQ(sizable.window()->windowFlags() & Qt::WindowType_Mask, Qt::Window);
+}
+
+TEST_F(FormEventsTest, MenuItemsReportTheirClick) {
+    MenuItem* exitItem = nullptr;
+    form.build = [&](TestForm& f) {
+        MenuItem& file = f.addMenu("MenuFile", "&File");
+        exitItem = &f.addMenuItem(file, "MenuExit", "&Exit");
+        exitItem->onClick = [this] { log.push_back("exit"); };
+    };
+    form.show();
+    EXPECT_EQ(exitItem->action()->text(), QString("&Exit"));
+    exitItem->action()->trigger();
+    EXPECT_EQ(log.back(), "exit");
+    QPointer<QAction> action = exitItem->action();
+    form.unload();
+    ASSERT_FALSE(action.isNull());
+    const std::size_t logged = log.size();
+    action->trigger();  // the item is gone: nothing runs
+    EXPECT_EQ(log.size(), logged);
+}
+
+// Key preview: the form sees the keys that yield a character before the
+// control with the focus; the control still gets them unless the form
+// unloaded itself.
+class KeyPreviewTest : public FormEventsTest {
+protected:
+    void SetUp() override {
+        form.formDesign.keyPreview = true;
+        form.build = [this](TestForm& f) {
+            button = &f.make<CommandButton>();
+            button->onClick = [this] { log.push_back("click"); };
+        };
+        form.show();
+        log.clear();
+    }
+    CommandButton* button = nullptr;
+};
+
+TEST_F(KeyPreviewTest, OnlyKeysThatYieldACharacterRaiseKeyPress) {
+    const std::vector<std::pair<Qt::Key, int>> keys = {
+        {Qt::Key_A, 'a'},        {Qt::Key_7, '7'},       {Qt::Key_Space, 32},    {Qt::Key_Return, 13},
+        {Qt::Key_Enter, 13},     {Qt::Key_Escape, 27},   {Qt::Key_Backspace, 8}, {Qt::Key_Left, -1},
+        {Qt::Key_Down, -1},      {Qt::Key_F1, -1},       {Qt::Key_Shift, -1},    {Qt::Key_Delete, -1},
+        {Qt::Key_Tab, -1},
+    };
+    for (const auto& [key, ascii] : keys) {
+        SCOPED_TRACE(QTest::toString(key));
+        log.clear();
+        QTest::keyClick(button->widget(), key);
+        const std::vector<std::string> expected =
+            ascii < 0 ? std::vector<std::string>{} : std::vector<std::string>{"frmTest.KeyPress " + std::to_string(ascii)};
+        std::erase(log, "click");  // Space and Enter may click the button as well
+        EXPECT_EQ(log, expected);
+    }
+}
+
+TEST_F(KeyPreviewTest, AKeyThatUnloadedTheFormGoesNoFurther) {
+    QTest::keyClick(button->widget(), Qt::Key_Space);
+    EXPECT_EQ(log, (std::vector<std::string>{"frmTest.KeyPress 32", "click"}));
+    log.clear();
+    form.onKeyPress = [this](int) { form.unload(); };
+    QTest::keyClick(button->widget(), Qt::Key_Space);
+    EXPECT_EQ(log, (std::vector<std::string>{"frmTest.KeyPress 32"}));
+    EXPECT_FALSE(form.isLoaded());
+}
+
+TEST_F(KeyPreviewTest, WithoutPreviewTheFormSeesNoKeys) {
+    form.unload();
+    form.formDesign.keyPreview = false;
+    form.show();
+    log.clear();
+    QTest::keyClick(button->widget(), Qt::Key_A);
+    EXPECT_TRUE(log.empty());
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Loading of icon, cursor and picture files, from small files the test
+// writes itself.
+#include "IconBuilder.h"
+#include "Picture.h"
+#include "RuntimeError.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace lullabrook;
+using namespace lullabrook::test;
+
+namespace {
+
+class PictureTest : public ::testing::Test {
+protected:
+    std::string write(const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path.toStdString();
+    }
+    static void expectError(const std::string& path, int number, const std::string& cause) {
+        try {
+            loadPicture(path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(error.number(), number);
+            EXPECT_NE(error.description().find(path), std::string::npos) << error.description();
+            EXPECT_NE(error.description().find(cause), std::string::npos) << error.description();
+        }
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(PictureTest, AnIconKeepsEveryImageLargestFirst) {
+    const Picture icon = loadPicture(write("app.ico", iconFile({{16}, {32}}, false)));
+    EXPECT_EQ(icon.kind(), Picture::Kind::Icon);
+    ASSERT_EQ(icon.images().size(), 2u);
+    EXPECT_EQ(icon.images()[0].size(), QSize(32, 32));
+    EXPECT_EQ(icon.images()[1].size(), QSize(16, 16));
+    const QImage& big = icon.images()[0];
+    // Colour index (x + y) % 16 from the colour table, column 0 transparent.
+    EXPECT_EQ(big.pixel(3, 2), qRgb(5 * 16, 255 - 5 * 16, 7));
+    EXPECT_EQ(big.pixel(31, 31), qRgb(14 * 16, 255 - 14 * 16, 7));
+    EXPECT_EQ(qAlpha(big.pixel(0, 5)), 0);
+    EXPECT_EQ(icon.hotSpot(), QPoint(0, 0));
+    EXPECT_EQ(icon.icon().availableSizes().size(), 2);
+}
+
+TEST_F(PictureTest, ACursorKeepsItsHotSpot) {
+    const Picture cursor = loadPicture(write("h_point.cur", iconFile({{32, QPoint(12, 1)}}, true)));
+    EXPECT_EQ(cursor.kind(), Picture::Kind::Cursor);
+    EXPECT_EQ(cursor.hotSpot(), QPoint(12, 1));
+    EXPECT_EQ(cursor.cursor().hotSpot(), QPoint(12, 1));
+    EXPECT_EQ(cursor.cursor().pixmap().size(), QSize(32, 32));
+}
+
+TEST_F(PictureTest, OtherPicturesComeThroughQt) {
+    QImage image(5, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const Picture picture = loadPicture(write("picture.gif", png));  // named by content, not by extension
+    EXPECT_EQ(picture.kind(), Picture::Kind::Bitmap);
+    EXPECT_EQ(picture.pixmap().size(), QSize(5, 3));
+}
+
+TEST_F(PictureTest, MissingAndBrokenFilesRaiseTheirErrors) {
+    expectError(dir.filePath("absent.cur").toStdString(), 53, "not found");
+    expectError(dir.path().toStdString(), 53, "not found");
+
+    const QByteArray cursor = iconFile({{32, QPoint(12, 1)}}, true);
+    QByteArray badOffset = cursor;
+    badOffset[18] = static_cast<char>(0x7F);  // image offset far past the end
+    QByteArray badSize = cursor;
+    badSize[14] = static_cast<char>(0xFF);  // image size past the end
+    badSize[15] = static_cast<char>(0xFF);
+    QByteArray badHotSpot = iconFile({{32, QPoint(40, 1)}}, true);
+    QByteArray badDepth = cursor;
+    badDepth[22 + 14] = 3;  // 3 bits per pixel
+    QByteArray noImages = cursor.left(6);
+    noImages[4] = 0;
+
+    const std::vector<std::tuple<const char*, QByteArray, std::string>> broken = {
+        {"empty.cur", QByteArray(), "empty"},
+        {"header.cur", cursor.left(4), "not a picture"},
+        {"directory.cur", cursor.left(12), "directory truncated"},
+        {"truncated.cur", cursor.left(cursor.size() - 10), "outside the file"},
+        {"offset.cur", badOffset, "outside the file"},
+        {"size.cur", badSize, "outside the file"},
+        {"hotspot.cur", badHotSpot, "hot spot"},
+        {"depth.ico", badDepth, "colour depth"},
+        {"none.ico", noImages, "no images"},
+        {"garbage.ico", QByteArray("this is not a picture at all"), "not a picture"},
+    };
+    for (const auto& [name, bytes, cause] : broken) {
+        SCOPED_TRACE(name);
+        expectError(write(name, bytes), 481, cause);
+    }
+}
+
+}  // namespace
