@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,14 @@ std::mutex& sdlLock() {
     return lock;
 }
 
+// The audio driver SDL chose when it started (pulseaudio, pipewire, alsa
+// ...); a restart of the driver after a loss asks for the same one, so that
+// a sound server going away does not leave us on a lesser fallback.
+std::string& chosenDriver() {
+    static std::string name;
+    return name;
+}
+
 // SDL's audio subsystem, started while any object of the layer lives.
 class SdlAudio {
 public:
@@ -70,6 +79,8 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             throw RuntimeError(ErrorNumber::DeviceUnavailable,
                                std::string("Sound output unavailable: ") + SDL_GetError());
+        if (const char* driver = SDL_GetCurrentAudioDriver(); driver && chosenDriver().empty())
+            chosenDriver() = driver;
     }
     ~SdlAudio() {
         std::lock_guard lock(sdlLock());
@@ -238,9 +249,18 @@ private:
             if (now < m_nextOpen)
                 return m_nextOpen;
             if (!openDevice()) {
+                if (m_lost) {
+                    // The sound server may have restarted: SDL's driver keeps
+                    // its connection to the old one, so start the driver
+                    // afresh and try once more.
+                    restartDriver();
+                    if (openDevice())
+                        return now + kStatusInterval;
+                }
                 m_nextOpen = now + kReopenInterval;
                 return m_nextOpen;
             }
+            m_lost = false;
             m_silentSince.reset();
             return now + kStatusInterval;
         }
@@ -253,6 +273,7 @@ private:
             // The device was lost (server gone, hardware removed): close it and
             // try the default output again in a while.
             closeDevice();
+            m_lost = true;
             m_nextOpen = now + kReopenInterval;
             return wantSound ? std::optional(m_nextOpen) : std::nullopt;
         }
@@ -287,6 +308,12 @@ private:
         return true;
     }
 
+    static void restartDriver() {
+        std::lock_guard sdl(sdlLock());
+        SDL_AudioQuit();
+        SDL_AudioInit(chosenDriver().empty() ? nullptr : chosenDriver().c_str());
+    }
+
     void closeDevice() {
         if (m_device == 0)
             return;
@@ -314,6 +341,7 @@ private:
 
     // Service thread only.
     SDL_AudioDeviceID m_device = 0;
+    bool m_lost = false;  // the last device was lost rather than closed
     Clock::time_point m_nextOpen;
     std::optional<Clock::time_point> m_silentSince;
 

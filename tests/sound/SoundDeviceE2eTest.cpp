@@ -1,0 +1,209 @@
+// The real sound layer through a real sound server: recordings played by
+// the SDL2 device into a private PulseAudio null sink, whose monitor the test
+// records and measures.
+
+#include "PulseServer.h"
+#include "Recording.h"
+#include "RuntimeError.h"
+#include "SoundSystem.h"
+#include "WavBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <unistd.h>
+
+namespace lullabrook {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::MonitorRecorder;
+using testing::PulseServer;
+
+constexpr double kToneA = 441.0;    // period 50 samples
+constexpr double kToneB = 1102.5;   // period 20 samples; its file is 1100 periods long
+constexpr std::size_t kWindow = 11000;  // 0.5 s: whole periods of both tones
+
+double toDb(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-12)); }
+
+// Amplitude and phase of one frequency in x (a least-squares fit over whole
+// periods), and x with the fitted sines taken out.
+struct Fit {
+    double amplitudeA = 0;
+    double amplitudeB = 0;
+    double residualRms = 0;
+};
+
+Fit fitTones(const std::vector<float>& x) {
+    Fit fit;
+    std::vector<double> residual(x.begin(), x.end());
+    for (double f : {kToneA, kToneB}) {
+        double c = 0, s = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double w = 2 * M_PI * f * double(i) / kMixRate;
+            c += x[i] * std::cos(w);
+            s += x[i] * std::sin(w);
+        }
+        c *= 2.0 / double(x.size());
+        s *= 2.0 / double(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double w = 2 * M_PI * f * double(i) / kMixRate;
+            residual[i] -= c * std::cos(w) + s * std::sin(w);
+        }
+        (f == kToneA ? fit.amplitudeA : fit.amplitudeB) = std::hypot(c, s);
+    }
+    double sum = 0;
+    for (double r : residual)
+        sum += r * r;
+    fit.residualRms = std::sqrt(sum / double(residual.size()));
+    return fit;
+}
+
+double peak(const std::vector<float>& x) {
+    double p = 0;
+    for (float s : x)
+        p = std::max(p, double(std::abs(s)));
+    return p;
+}
+
+class SoundDeviceE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PulseServer::installed())
+            GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
+        m_server = std::make_unique<PulseServer>();
+        m_server->exportToThisProcess();
+        char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        testing::writeFile(m_folder + "/a.wav", testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+        testing::writeFile(m_folder + "/b.wav", testing::monoWav16(testing::sineWave(kToneB, 0.25, kMixRate, 22000)));
+    }
+    void TearDown() override {
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+
+    std::shared_ptr<SoundBuffer> load(SoundDevice& device, const std::string& name) {
+        BufferDescription description{0x80E2, 0};
+        WaveFormat format{};
+        auto buffer = device.createSoundBufferFromFile(m_folder + "/" + name, description, format);
+        EXPECT_EQ(format.samplesPerSec, 22050u);
+        EXPECT_EQ(format.bitsPerSample, 16);
+        EXPECT_EQ(format.channels, 1);
+        return buffer;
+    }
+
+    // Waits until the monitor has carried the expected tone amplitudes for a
+    // whole window (the stream's latency is not known exactly), and returns
+    // the fit of the window after that one, which a change in progress can no
+    // longer reach.
+    Fit settledFit(MonitorRecorder& monitor, double expectA, double expectB) {
+        auto near = [](double got, double want) {
+            return want == 0 ? got < 1e-4 : std::abs(toDb(got) - toDb(want)) < 0.5;
+        };
+        bool previousMatched = false;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::size_t start = monitor.sampleCount();
+            EXPECT_TRUE(monitor.waitForSamples(start + kWindow, 5s));
+            std::vector<float> window = monitor.samples(start);
+            window.resize(kWindow);
+            const Fit fit = fitTones(window);
+            if (previousMatched)
+                return fit;
+            previousMatched = near(fit.amplitudeA, expectA) && near(fit.amplitudeB, expectB);
+        }
+        ADD_FAILURE() << "the monitor never carried the expected levels";
+        return {};
+    }
+
+    std::unique_ptr<PulseServer> m_server;
+    std::string m_folder;
+};
+
+TEST_F(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamWhenIdle) {
+    auto system = createSdlSoundSystem();
+    EXPECT_GE(system->deviceCount(), 1);
+    auto device = system->createSoundDevice("");
+    device->setCooperativeLevel(0x1234, kCooperativeNormal);
+    auto a = load(*device, "a.wav");
+    auto b = load(*device, "b.wav");
+    ASSERT_TRUE(m_server->waitForSinkInputs(0, 5s)) << "no stream while nothing plays";
+    auto monitor = m_server->recordMonitor();
+
+    a->play(kPlayLooping);
+    a->setVolume(-600);
+    Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
+    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
+    EXPECT_LT(toDb(fit.residualRms), toDb(fit.amplitudeA) - 40) << "the output is the recording, nothing else";
+    EXPECT_EQ(m_server->sinkInputs().size(), 1u);
+
+    b->play(kPlayLooping);
+    b->setVolume(-1200);
+    a->play(kPlayLooping);  // again, as at every volume step: no restart, no error
+    a->setVolume(-150);
+    fit = settledFit(*monitor, 0.5 * std::pow(10, -0.075), 0.25 * std::pow(10, -0.6));
+    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 1.5, 0.5);
+    EXPECT_NEAR(toDb(fit.amplitudeB), toDb(0.25) - 12.0, 0.5);
+    EXPECT_LT(toDb(fit.residualRms), toDb(fit.amplitudeB) - 40);
+
+    for (auto* buffer : {a.get(), b.get()}) {
+        buffer->stop();
+        buffer->setCurrentPosition(0);
+    }
+    // Silence from the moment the fade-out has passed the stream's latency.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        const std::size_t start = monitor->sampleCount();
+        ASSERT_TRUE(monitor->waitForSamples(start + 2205, 5s));
+        if (peak(monitor->samples(start)) < 1e-4)  // -80 dBFS
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "still sounding after stop";
+    }
+    const std::size_t quietFrom = monitor->sampleCount();
+    ASSERT_TRUE(monitor->waitForSamples(quietFrom + kWindow, 5s));
+    EXPECT_LT(peak(monitor->samples(quietFrom)), 1e-4);
+    EXPECT_TRUE(m_server->waitForSinkInputs(0, 10s)) << "the device stays open while nothing plays";
+}
+
+TEST_F(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoundReturnsWithIt) {
+    auto system = createSdlSoundSystem();
+    auto device = system->createSoundDevice("");
+    device->setCooperativeLevel(0x1234, kCooperativeNormal);
+    auto a = load(*device, "a.wav");
+    a->play(kPlayLooping);
+    a->setVolume(0);
+    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    m_server->stop();
+
+    // Every operation still returns at once, and the layer shuts down.
+    auto finished = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 50; ++i) {
+            a->setVolume(-150 * (i % 20));
+            a->play(kPlayLooping);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    ASSERT_EQ(finished.wait_for(30s), std::future_status::ready) << "the sound layer hung after losing its server";
+
+    // The server comes back on the same socket: the stream returns by itself.
+    m_server->restart();
+    auto monitor = m_server->recordMonitor();
+    a->setVolume(-600);
+    const Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
+    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
+
+    m_server->stop();
+    auto shutDown = std::async(std::launch::async, [&] {
+        a->stop();
+        a.reset();
+        device.reset();
+        system.reset();
+    });
+    ASSERT_EQ(shutDown.wait_for(30s), std::future_status::ready) << "the sound layer hung at shut-down";
+}
+
+}  // namespace
+}  // namespace lullabrook
