@@ -56,7 +56,7 @@ void FrmAbout::createControls() {
 
     m_lblCopyright = &add<Label>(inside);
     m_lblCopyright->setGeometryTwips(4875, 1680, 1215, 255);
-    m_lblCopyright->setCaption("\u00A9 2026 Lullabrook");
+    m_lblCopyright->setCaption("\u00A9 2026");
     m_lblCopyright->setFont({"Arial", 8.25, false});
     m_lblCopyright->setAlignment(Alignment::Right);
     m_lblCopyright->setTabIndex(2);
