@@ -1,0 +1,340 @@
+// The built program on a private X display with a private sound server, seen
+// and heard as a user would: what sounds after start-up and how loud, which
+// window is in front, when the splash goes, what a click on a title does and
+// how the program ends when its window is closed.
+//
+// The program runs from a folder of its own whose recordings are pure tones,
+// one frequency per channel, so the recorded output tells exactly which
+// channels sound and at what level.
+
+#include "PulseServer.h"
+#include "Subprocess.h"
+#include "ToneMeter.h"
+#include "VirtualDisplay.h"
+#include "WavBuilder.h"
+#include "WindowProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace lullabrook::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kChannels = 12;
+constexpr int kRate = 22050;
+constexpr int kLightRain = 2;
+
+// File names of channels 0 to 11, as the program looks for them.
+const std::array<const char*, kChannels> kFileNames = {
+    "Nature Waves Light.wav", "Nature Waves Heavy.wav", "Nature Rain Light.wav", "Nature rain heavy.wav",
+    "Nature stream.wav",      "Nature Waterfall.wav",   "Nature fire.wav",       "Nature blizzard.wav",
+    "Nature Hurricane.wav",   "Noise White.wav",        "Noise Pink.wav",        "Noise Brown.wav"};
+
+// Channel i's recording is a sine of 300 + 100 i Hz at -12 dBFS, 3 s long:
+// a whole number of periods, so that it loops without a seam, and a
+// multiple of 10 Hz, so that a 100 ms window measures each tone alone.
+double toneFrequency(int channel) { return 300.0 + 100.0 * channel; }
+const double kToneAmplitude = std::pow(10.0, -12.0 / 20.0);
+constexpr std::size_t kToneFrames = 3 * kRate;
+constexpr std::size_t kWindow = kRate / 10;
+
+// The default level of a title click and of Light Rain at start-up: a buffer
+// volume of -1950 hundredths of a decibel.
+constexpr double kDefaultLevelDb = -19.5;
+constexpr double kLevelToleranceDb = 1.0;
+// A channel that is off measures far below the quietest playing step
+// (-28.5 dB); -60 dB leaves room for the fades at the window's edges.
+constexpr double kSilentBelowDb = -60.0;
+
+// The mixer window as the program designs it: a 176 x 314 pixel client area
+// under the menu bar, with title i at x 1..96 and y 24 (i + 1) .. +25.
+constexpr int kClientWidth = 176;
+constexpr int kClientHeight = 314;
+constexpr int kAboutWidth = 492;
+constexpr int kAboutHeight = 283;
+constexpr const char* kMainCaption = "lullabrook.example";
+
+// Every channel's level in one window of the recording, in dB relative to
+// the tone in its file.
+using Levels = std::array<double, kChannels>;
+
+std::string describe(const Levels& levels) {
+    std::ostringstream out;
+    out.precision(1);
+    out << std::fixed;
+    for (int i = 0; i < kChannels; ++i)
+        out << (i ? " " : "") << i << ":" << levels[static_cast<std::size_t>(i)];
+    return out.str();
+}
+
+bool onlyThese(const Levels& levels, std::initializer_list<int> playing) {
+    for (int i = 0; i < kChannels; ++i) {
+        const bool shouldPlay = std::find(playing.begin(), playing.end(), i) != playing.end();
+        const double db = levels[static_cast<std::size_t>(i)];
+        if (shouldPlay ? std::abs(db - kDefaultLevelDb) > kLevelToleranceDb : db > kSilentBelowDb)
+            return false;
+    }
+    return true;
+}
+
+// Reads the recorded monitor window by window, from a cursor that only moves
+// forward, so that each wait looks only at what came after the last one.
+class Listener {
+public:
+    explicit Listener(const MonitorRecorder& recorder) : m_recorder(recorder) {}
+
+    // Skips everything recorded so far: what follows comes after an action.
+    void skipToNow() { m_cursor = m_recorder.sampleCount(); }
+
+    // Waits until `runLength` windows in a row satisfy the condition and
+    // returns the last of them; nullopt at the deadline. The run skips the
+    // fades of a change, which take a few milliseconds.
+    template <typename Condition>
+    std::optional<Levels> waitFor(Condition condition, std::chrono::milliseconds timeout, int runLength = 3) {
+        const auto deadline = Clock::now() + timeout;
+        int run = 0;
+        for (;;) {
+            const std::vector<float> samples = m_recorder.samples(m_cursor);
+            std::size_t used = 0;
+            for (; used + kWindow <= samples.size(); used += kWindow) {
+                Levels levels{};
+                for (int i = 0; i < kChannels; ++i)
+                    levels[static_cast<std::size_t>(i)] = ToneMeter::decibels(
+                        ToneMeter::amplitude(samples, used, kWindow, toneFrequency(i), kRate), kToneAmplitude);
+                m_last = levels;
+                run = condition(levels) ? run + 1 : 0;
+                if (run == runLength) {
+                    m_cursor += used + kWindow;
+                    return levels;
+                }
+            }
+            m_cursor += used;
+            if (Clock::now() >= deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // The levels of the last window looked at, for failure messages.
+    std::string last() const { return describe(m_last); }
+
+private:
+    const MonitorRecorder& m_recorder;
+    std::size_t m_cursor = 0;
+    Levels m_last{};
+};
+
+// The program's folder: a copy of the built program, the build's cursor file
+// and twelve tone recordings in SoundFiles.
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        std::string pattern = (fs::temp_directory_path() / "lullabrook-e2e-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        m_path = pattern;
+        fs::create_directories(m_path / "SoundFiles");
+        fs::create_directories(m_path / "runtime");
+        fs::permissions(m_path / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        fs::copy_file(LULLABROOK_PROGRAM, program());
+        fs::copy_file(fs::path(LULLABROOK_APP_DIR) / "h_point.cur", m_path / "h_point.cur");
+        for (int i = 0; i < kChannels; ++i)
+            writeFile((m_path / "SoundFiles" / kFileNames[static_cast<std::size_t>(i)]).string(),
+                      monoWav16(sineWave(toneFrequency(i), kToneAmplitude, kRate, kToneFrames)));
+    }
+    ~ProgramFolder() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    std::string program() const { return (m_path / "lullabrook").string(); }
+    // A private XDG_RUNTIME_DIR, so that the program reaches no session
+    // service of the machine's user.
+    std::string runtimeFolder() const { return (m_path / "runtime").string(); }
+
+private:
+    fs::path m_path;
+};
+
+class ProgramE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!VirtualDisplay::installed())
+            GTEST_SKIP() << "Xvfb is not installed";
+        if (!PulseServer::installed())
+            GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
+        ASSERT_TRUE(fs::exists(fs::path(LULLABROOK_APP_DIR) / "h_point.cur"))
+            << "the build's cursor file is missing: build the target lullabrook_assets";
+        m_display = std::make_unique<VirtualDisplay>();
+        m_server = std::make_unique<PulseServer>();
+        m_folder = std::make_unique<ProgramFolder>();
+        m_windows = std::make_unique<WindowProbe>(m_display->name());
+        m_recorder = m_server->recordMonitor();
+        m_listener = std::make_unique<Listener>(*m_recorder);
+        ASSERT_TRUE(m_recorder->waitForSamples(kWindow, 10s)) << "parec records nothing";
+    }
+
+    void TearDown() override {
+        if (m_program)
+            m_program->stop();
+    }
+
+    void startProgram() {
+        const std::vector<std::string> env =
+            withVariables(m_server->clientEnvironment(), {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
+                                                          "XDG_RUNTIME_DIR=" + m_folder->runtimeFolder()});
+        m_started = Clock::now();
+        m_program = std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false});
+    }
+
+    // The program's viewable windows, bottom of the stack first, once there
+    // are `count` of them.
+    std::vector<TopLevelWindow> waitForWindows(std::size_t count, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            std::vector<TopLevelWindow> windows = m_windows->viewableWindowsOf(m_program->pid());
+            if (windows.size() == count || Clock::now() >= deadline)
+                return windows;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    static const TopLevelWindow* findMain(const std::vector<TopLevelWindow>& windows) {
+        for (const TopLevelWindow& w : windows)
+            if (w.name == kMainCaption)
+                return &w;
+        return nullptr;
+    }
+
+    // A real pointer click (through the XTEST extension) in the middle of
+    // title `channel` of the mixer window. The X server handles the move and
+    // the click in order, so no --sync is needed (it would wait for ever
+    // when the pointer is on that spot already).
+    void clickTitle(const TopLevelWindow& main, int channel) {
+        const int menuBarHeight = main.height - kClientHeight;
+        const int x = 48;
+        const int y = menuBarHeight + 24 * (channel + 1) + 12;
+        const ProcessResult result = Subprocess::run(
+            {"xdotool", "mousemove", "--window", std::to_string(main.id), std::to_string(x),
+             std::to_string(y), "click", "1"},
+            withVariables(currentEnvironment(), {"DISPLAY=" + m_display->name()}));
+        ASSERT_EQ(result.exitStatus, 0) << "xdotool failed";
+    }
+
+    std::unique_ptr<VirtualDisplay> m_display;
+    std::unique_ptr<PulseServer> m_server;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<WindowProbe> m_windows;
+    std::unique_ptr<MonitorRecorder> m_recorder;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<Subprocess> m_program;
+    Clock::time_point m_started;
+};
+
+// The whole of one session: start-up, the splash going, a channel switched
+// on and off by its title, Light Rain off and on again, and the window
+// closed while it plays.
+TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEndsQuietly) {
+    if (!Subprocess::onPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    startProgram();
+
+    // Start-up: Light Rain alone, at its default level.
+    const auto rain = m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 20s);
+    ASSERT_TRUE(rain) << "Light Rain alone at " << kDefaultLevelDb << " dB was not heard; last window: "
+                      << m_listener->last();
+
+    // By then start-up is over: the mixer and the About window are up, the
+    // About window in front of the mixer and holding the focus.
+    std::vector<TopLevelWindow> windows = waitForWindows(2, 10s);
+    ASSERT_EQ(windows.size(), 2u) << "expected the mixer and the About window";
+    const TopLevelWindow* main = findMain(windows);
+    ASSERT_NE(main, nullptr) << "no window captioned " << kMainCaption;
+    const TopLevelWindow about = windows[0].id == main->id ? windows[1] : windows[0];
+    const TopLevelWindow mixer = *main;
+    EXPECT_EQ(windows.back().id, about.id) << "the About window is not in front of the mixer";
+    EXPECT_EQ(m_windows->focusedTopLevel(), about.id) << "the About window does not have the focus";
+    // The About window's client area inside its dialog border, which the
+    // program draws itself as no window manager does it here.
+    const int aboutBorder = about.width - kAboutWidth;
+    EXPECT_EQ(about.height - kAboutHeight, aboutBorder) << "the About window is " << about.width << " x "
+                                                        << about.height;
+    EXPECT_GE(aboutBorder, 0);
+    EXPECT_LE(aboutBorder, 8);
+    EXPECT_EQ(mixer.width, kClientWidth);
+    const int menuBarHeight = mixer.height - kClientHeight;
+    ASSERT_GT(menuBarHeight, 10) << "the mixer has no room for its menu bar above the client area";
+    ASSERT_LT(menuBarHeight, 60);
+
+    // The splash goes after its 5000 ms, never sooner (the timer starts
+    // after the program does), and the mixer stays.
+    const auto deadline = Clock::now() + 30s;
+    while (m_windows->viewableWindowsOf(m_program->pid()).size() != 1 && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    const auto splashGone = Clock::now();
+    windows = m_windows->viewableWindowsOf(m_program->pid());
+    ASSERT_EQ(windows.size(), 1u) << "the About window was not hidden after the splash time";
+    EXPECT_EQ(windows.front().id, mixer.id);
+    EXPECT_GE(splashGone - m_started, 5000ms) << "the splash was hidden before its time";
+
+    // A click on an off channel's title brings it in at the default level
+    // beside Light Rain; a second click switches it off again.
+    constexpr int kWhiteNoise = 9;
+    m_listener->skipToNow();
+    clickTitle(mixer, kWhiteNoise);
+    ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain, kWhiteNoise}); }, 10s))
+        << "the first click did not switch channel 9 on; last window: " << m_listener->last();
+    clickTitle(mixer, kWhiteNoise);
+    ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 10s))
+        << "the second click did not switch channel 9 off; last window: " << m_listener->last();
+
+    // Light Rain off: silence, and the program lets its output stream go.
+    clickTitle(mixer, kLightRain);
+    ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {}); }, 10s))
+        << "a click on Light Rain's title did not silence it; last window: " << m_listener->last();
+    EXPECT_TRUE(m_server->waitForSinkInputs(0, 15s)) << "the program keeps an output stream open in silence";
+
+    // Light Rain on again, then the window's close request while it plays.
+    clickTitle(mixer, kLightRain);
+    ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 10s))
+        << "a click on Light Rain's title did not bring it back; last window: " << m_listener->last();
+    m_windows->sendCloseRequest(mixer.id);
+    const std::optional<int> status = m_program->waitFor(15s);
+    ASSERT_TRUE(status) << "the program did not end after its window's close request";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(m_server->waitForSinkInputs(0, 5s)) << "an output stream outlived the program";
+    m_listener->skipToNow();
+    EXPECT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {}); }, 5s))
+        << "sound went on after the program ended; last window: " << m_listener->last();
+}
+
+// Closing the mixer while the splash is still up ends the program at once,
+// with the splash, and with status 0.
+TEST_F(ProgramE2eTest, closingDuringTheSplashEndsTheProgram) {
+    startProgram();
+    const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
+    const TopLevelWindow* main = findMain(windows);
+    ASSERT_NE(main, nullptr) << "the mixer did not come up with the splash";
+    ASSERT_EQ(windows.size(), 2u) << "the splash is not up";
+    m_windows->sendCloseRequest(main->id);
+    const std::optional<int> status = m_program->waitFor(15s);
+    ASSERT_TRUE(status) << "the program did not end after its window's close request";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(m_windows->viewableWindowsOf(m_program->pid()).empty());
+    EXPECT_TRUE(m_server->waitForSinkInputs(0, 5s)) << "an output stream outlived the program";
+}
+
+}  // namespace
+}  // namespace lullabrook::testing

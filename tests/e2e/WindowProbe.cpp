@@ -1,0 +1,126 @@
+#include "WindowProbe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdexcept>
+
+namespace lullabrook::testing {
+namespace {
+
+// Errors such as a window that disappeared between two requests must not
+// end the test process (Xlib's default handler exits).
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+WindowProbe::WindowProbe(const std::string& displayName) {
+    m_display = XOpenDisplay(displayName.c_str());
+    if (!m_display)
+        throw std::runtime_error("WindowProbe: cannot open display " + displayName);
+    XSetErrorHandler(ignoreError);
+}
+
+WindowProbe::~WindowProbe() { XCloseDisplay(m_display); }
+
+std::string WindowProbe::textProperty(unsigned long window, const char* property, const char* type) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    const Atom typeAtom = XInternAtom(m_display, type, False);
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, property, False), 0, 1024, False, typeAtom,
+                           &actualType, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return text;
+}
+
+std::vector<TopLevelWindow> WindowProbe::topLevelWindows() {
+    std::vector<TopLevelWindow> windows;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    // XQueryTree lists the children in stacking order, bottom first.
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+        return windows;
+    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, children[i], &attributes))
+            continue;
+        TopLevelWindow w;
+        w.id = children[i];
+        w.x = attributes.x;
+        w.y = attributes.y;
+        w.width = attributes.width;
+        w.height = attributes.height;
+        w.viewable = attributes.map_state == IsViewable;
+
+        Atom actualType = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &actualType, &format,
+                               &items, &after, &data) == Success &&
+            data && format == 32 && items == 1)
+            w.pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+
+        w.name = textProperty(children[i], "_NET_WM_NAME", "UTF8_STRING");
+        if (w.name.empty())
+            w.name = textProperty(children[i], "WM_NAME", "STRING");
+        windows.push_back(std::move(w));
+    }
+    if (children)
+        XFree(children);
+    return windows;
+}
+
+std::vector<TopLevelWindow> WindowProbe::viewableWindowsOf(pid_t pid) {
+    std::vector<TopLevelWindow> mine;
+    for (TopLevelWindow& w : topLevelWindows())
+        if (w.pid == pid && w.viewable)
+            mine.push_back(std::move(w));
+    return mine;
+}
+
+unsigned long WindowProbe::focusedTopLevel() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return 0;
+    // The focus may sit on a child window; walk up to the root's child.
+    const Window rootWindow = DefaultRootWindow(m_display);
+    for (Window w = focus;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, w, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == rootWindow || parent == 0)
+            return w;
+        w = parent;
+    }
+}
+
+void WindowProbe::sendCloseRequest(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XFlush(m_display);
+}
+
+}  // namespace lullabrook::testing
