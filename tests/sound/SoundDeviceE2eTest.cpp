@@ -138,6 +138,9 @@ TEST_F(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamW
     Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
     EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
     EXPECT_LT(toDb(fit.residualRms), toDb(fit.amplitudeA) - 40) << "the output is the recording, nothing else";
+    // Play and set volume, issued together, reach the mixer together: not a
+    // single block sounded at full level before the volume applied.
+    EXPECT_LT(peak(monitor->samples()), 0.5 * std::pow(10, -0.3) * 1.001);
     EXPECT_EQ(m_server->sinkInputs().size(), 1u);
 
     b->play(kPlayLooping);
