@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace lullabrook {
 
@@ -12,16 +13,23 @@ constexpr std::size_t kEntrySize = 16;
 constexpr std::size_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
 constexpr int kMaxDimension = 256;
 
-std::uint32_t readU16(const QByteArray& data, std::size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data.constData()) + at;
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+// Little-endian fields, read through a span whose bounds every caller has
+// checked against the file's length.
+using Bytes = std::span<const unsigned char>;
+
+Bytes bytesOf(const QByteArray& data) {
+    return Bytes(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<std::size_t>(data.size()));
 }
 
-std::uint32_t readU32(const QByteArray& data, std::size_t at) {
+std::uint32_t readU16(Bytes data, std::size_t at) {
+    return static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8);
+}
+
+std::uint32_t readU32(Bytes data, std::size_t at) {
     return readU16(data, at) | (readU16(data, at + 2) << 16);
 }
 
-std::int32_t readI32(const QByteArray& data, std::size_t at) {
+std::int32_t readI32(Bytes data, std::size_t at) {
     const std::uint32_t u = readU32(data, at);
     std::int32_t value;
     std::memcpy(&value, &u, sizeof value);
@@ -31,7 +39,7 @@ std::int32_t readI32(const QByteArray& data, std::size_t at) {
 // Decodes one device-independent bitmap with its transparency mask: the
 // colour bitmap (1, 4, 8, 24 or 32 bits per pixel, bottom-up rows padded to
 // 4 bytes) followed by the 1-bit mask in which a set bit is transparent.
-std::optional<QImage> decodeDib(const QByteArray& data, std::size_t offset, std::size_t size,
+std::optional<QImage> decodeDib(Bytes data, std::size_t offset, std::size_t size,
                                 std::string& error) {
     if (size < kInfoHeaderSize) {
         error = "image header truncated";
@@ -85,7 +93,7 @@ std::optional<QImage> decodeDib(const QByteArray& data, std::size_t offset, std:
         return std::nullopt;
     }
 
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const unsigned char* bytes = data.data();
     QImage image(width, height, QImage::Format_ARGB32);
     bool anyAlpha = false;
     for (std::size_t y = 0; y < h; ++y) {
@@ -135,16 +143,18 @@ std::optional<QImage> decodeDib(const QByteArray& data, std::size_t offset, std:
 
 }  // namespace
 
-bool looksLikeIconFile(const QByteArray& data) {
-    if (static_cast<std::size_t>(data.size()) < kDirectorySize)
+bool looksLikeIconFile(const QByteArray& file) {
+    const Bytes data = bytesOf(file);
+    if (data.size() < kDirectorySize)
         return false;
     const std::uint32_t type = readU16(data, 2);
     return readU16(data, 0) == 0 && (type == 1 || type == 2);
 }
 
-std::optional<IconFileContents> parseIconFile(const QByteArray& data, std::string& error) {
-    const std::size_t fileSize = static_cast<std::size_t>(data.size());
-    if (!looksLikeIconFile(data)) {
+std::optional<IconFileContents> parseIconFile(const QByteArray& file, std::string& error) {
+    const Bytes data = bytesOf(file);
+    const std::size_t fileSize = data.size();
+    if (!looksLikeIconFile(file)) {
         error = "not an icon or cursor file";
         return std::nullopt;
     }
@@ -170,8 +180,8 @@ std::optional<IconFileContents> parseIconFile(const QByteArray& data, std::strin
         }
         QImage image;
         static const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
-        if (size >= 8 && std::memcmp(data.constData() + offset, kPngSignature, 8) == 0) {
-            image = QImage::fromData(data.mid(static_cast<qsizetype>(offset), static_cast<qsizetype>(size)),
+        if (size >= 8 && std::memcmp(data.data() + offset, kPngSignature, 8) == 0) {
+            image = QImage::fromData(file.mid(static_cast<qsizetype>(offset), static_cast<qsizetype>(size)),
                                      "PNG");
             if (image.isNull()) {
                 error = "image " + std::to_string(i + 1) + ": unreadable PNG data";

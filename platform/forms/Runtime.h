@@ -96,6 +96,11 @@ public:
     // The forms of the program, in the order they were created.
     const std::vector<Form*>& forms() const { return m_forms; }
 
+    // The desktop session ends: every loaded form gets its close request,
+    // as when the user closes it. Connected to the application's
+    // commit-data request; not for the program's code.
+    void sessionEnding();
+
     // Maps the design's font families to installed look-alikes. The
     // constructor calls it; it may be called again at any time.
     static void installFontSubstitutions();
@@ -106,7 +111,6 @@ private:
     void unregisterForm(Form* form);
     void hideAllWindows() noexcept;
     void runDeferred() noexcept;
-    void sessionEnding();
     void reportAndEnd(const RuntimeError& error) noexcept;
 
     MessageBoxService& m_messageBox;

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QScreen>
-#include <QSessionManager>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -77,7 +76,7 @@ TEST_F(FormEventsTest, EveryCloseRequestReachesQueryUnloadThenUnloads) {
              QCloseEvent event;
              QApplication::sendEvent(w, &event);
          }},
-        {"session end", [](QWidget*) { emit qApp->commitDataRequest(*static_cast<QSessionManager*>(nullptr)); }},
+        {"session end", [this](QWidget*) { runtime.sessionEnding(); }},
     };
     for (const auto& [cause, request] : causes) {
         SCOPED_TRACE(cause);
@@ -220,7 +219,7 @@ TEST_F(KeyPreviewTest, OnlyKeysThatYieldACharacterRaiseKeyPress) {
         {Qt::Key_Tab, -1},
     };
     for (const auto& [key, ascii] : keys) {
-        SCOPED_TRACE(QTest::toString(key));
+        SCOPED_TRACE(keyName(key));
         log.clear();
         QTest::keyClick(button->widget(), key);
         const std::vector<std::string> expected =

@@ -34,6 +34,14 @@ protected:
             EXPECT_NE(error.description().find(cause), std::string::npos) << error.description();
         }
     }
+    static int errorNumberOf(const std::string& path) {
+        try {
+            loadPicture(path);
+        } catch (const RuntimeError& error) {
+            return error.number();
+        }
+        return 0;
+    }
     QTemporaryDir dir;
 };
 
@@ -103,6 +111,30 @@ TEST_F(PictureTest, MissingAndBrokenFilesRaiseTheirErrors) {
     for (const auto& [name, bytes, cause] : broken) {
         SCOPED_TRACE(name);
         expectError(write(name, bytes), 481, cause);
+    }
+}
+
+TEST_F(PictureTest, EveryTruncationAndCorruptionFailsCleanly) {
+    const QByteArray cursor = iconFile({{32, QPoint(12, 1)}, {16, QPoint(6, 0)}}, true);
+    const std::string path = dir.filePath("cut.cur").toStdString();
+    for (qsizetype length = 0; length < cursor.size(); ++length) {
+        write("cut.cur", cursor.left(length));
+        EXPECT_EQ(errorNumberOf(path), 481) << "length " << length;
+    }
+    // Corrupted headers, directory entries and bitmap headers: either the
+    // file still loads or it raises 481; the sanitizer build checks that no
+    // read leaves the file.
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray corrupt = cursor;
+        for (int flips = 0; flips < 3; ++flips) {
+            seed = seed * 1664525u + 1013904223u;
+            const auto at = static_cast<qsizetype>((seed >> 8) % 120);  // header, directory, first DIB header
+            corrupt[at] = static_cast<char>(seed >> 24);
+        }
+        write("bad.cur", corrupt);
+        const int number = errorNumberOf(dir.filePath("bad.cur").toStdString());
+        EXPECT_TRUE(number == 0 || number == 481) << "round " << round << ": error " << number;
     }
 }
 

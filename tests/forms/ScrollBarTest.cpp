@@ -112,7 +112,7 @@ TEST_F(ScrollBarTest, KeysMoveTowardsMinOrMaxByTheirStep) {
         {Qt::Key_PageDown, 0, 0},    {Qt::Key_Down, 0, 0},
     };
     for (const KeyCase& c : cases) {
-        SCOPED_TRACE(QTest::toString(c.key) + std::string(" from ") + std::to_string(c.from));
+        SCOPED_TRACE(keyName(c.key) + " from " + std::to_string(c.from));
         prepare(1, c.from);
         QTest::keyClick(widgetOf(1), c.key);
         EXPECT_EQ(bar(1).value(), c.to);

@@ -10,6 +10,9 @@
 #include "Timer.h"
 
 #include <QApplication>
+#include <QTest>
+
+#include <memory>
 
 #include <functional>
 #include <string>
@@ -65,6 +68,12 @@ protected:
 private:
     std::vector<std::string>& m_log;
 };
+
+// The name of a key, for test traces (QTest::toString hands over its memory).
+inline std::string keyName(Qt::Key key) {
+    const std::unique_ptr<char[]> name(QTest::toString(key));
+    return name.get();
+}
 
 // The runtime with recording fakes, and the event log.
 struct RuntimeFixture {
