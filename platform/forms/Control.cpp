@@ -89,6 +89,7 @@ void Control::setFocus() {
                            "Invalid procedure call or argument: SetFocus on a control that cannot take the focus");
     Runtime& runtime = m_form.runtime();
     QWidget* window = m_widget->window();
+    window->raise();
     window->activateWindow();
     // Qt's own focus reason "other" is not counted as a user's focus, so a
     // synchronous focus event raises nothing; the runtime's focus moves below.
