@@ -1,0 +1,61 @@
+// The picture generator: turns the pixel maps into the files the program
+// and the desktop use. The build runs it:
+//
+//   lullabrook_imagegen --icon <out.ico> <map> [<map> ...]
+//                       --cursor <out.cur> <map>
+//                       --png <out.png> <map>
+//
+// Each option may be given any number of times; the maps of an icon are
+// stored in the order given.
+
+#include "IconWriter.h"
+#include "PngWriter.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    using namespace lullabrook;
+    try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        std::size_t i = 0;
+        const auto operands = [&] {
+            std::vector<std::string> list;
+            while (i < args.size() && args[i].rfind("--", 0) != 0) {
+                list.push_back(args[i++]);
+            }
+            return list;
+        };
+        if (args.empty()) {
+            throw std::runtime_error("nothing to do");
+        }
+        while (i < args.size()) {
+            const std::string option = args[i++];
+            const std::vector<std::string> list = operands();
+            if (list.size() < 2 || (option != "--icon" && list.size() != 2)) {
+                throw std::runtime_error(option + " needs an output file and its map" + (option == "--icon" ? "s" : ""));
+            }
+            std::vector<PixelMap> maps;
+            for (std::size_t j = 1; j < list.size(); ++j) {
+                maps.push_back(PixelMap::load(list[j]));
+            }
+            if (option == "--icon") {
+                IconWriter::save(list[0], IconWriter::icon(maps));
+            } else if (option == "--cursor") {
+                IconWriter::save(list[0], IconWriter::cursor(maps[0]));
+            } else if (option == "--png") {
+                IconWriter::save(list[0], PngWriter::encode(maps[0]));
+            } else {
+                throw std::runtime_error("unknown option " + option);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lullabrook_imagegen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
