@@ -168,6 +168,18 @@ private:
     fs::path m_path;
 };
 
+// Polls the condition every 20 ms until it holds; false at the deadline.
+template <typename Condition>
+bool pollUntil(Condition condition, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
 class ProgramE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,13 +214,8 @@ protected:
     // The program's viewable windows, bottom of the stack first, once there
     // are `count` of them.
     std::vector<TopLevelWindow> waitForWindows(std::size_t count, std::chrono::milliseconds timeout) {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            std::vector<TopLevelWindow> windows = m_windows->viewableWindowsOf(m_program->pid());
-            if (windows.size() == count || Clock::now() >= deadline)
-                return windows;
-            std::this_thread::sleep_for(20ms);
-        }
+        pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == count; }, timeout);
+        return m_windows->viewableWindowsOf(m_program->pid());
     }
 
     static const TopLevelWindow* findMain(const std::vector<TopLevelWindow>& windows) {
@@ -256,16 +263,22 @@ TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEn
     ASSERT_TRUE(rain) << "Light Rain alone at " << kDefaultLevelDb << " dB was not heard; last window: "
                       << m_listener->last();
 
-    // By then start-up is over: the mixer and the About window are up, the
-    // About window in front of the mixer and holding the focus.
+    // By then start-up is over: the mixer and the About window are up, and
+    // the About window comes in front of the mixer with the focus (the X
+    // server sees the raise and the focus at the program's next flush).
     std::vector<TopLevelWindow> windows = waitForWindows(2, 10s);
     ASSERT_EQ(windows.size(), 2u) << "expected the mixer and the About window";
     const TopLevelWindow* main = findMain(windows);
     ASSERT_NE(main, nullptr) << "no window captioned " << kMainCaption;
     const TopLevelWindow about = windows[0].id == main->id ? windows[1] : windows[0];
     const TopLevelWindow mixer = *main;
-    EXPECT_EQ(windows.back().id, about.id) << "the About window is not in front of the mixer";
-    EXPECT_EQ(m_windows->focusedTopLevel(), about.id) << "the About window does not have the focus";
+    const auto aboutInFront = [&] {
+        const std::vector<TopLevelWindow> now = m_windows->viewableWindowsOf(m_program->pid());
+        return !now.empty() && now.back().id == about.id;
+    };
+    EXPECT_TRUE(pollUntil(aboutInFront, 3s)) << "the About window is not in front of the mixer";
+    EXPECT_TRUE(pollUntil([&] { return m_windows->focusedTopLevel() == about.id; }, 3s))
+        << "the About window does not have the focus";
     // The About window's client area inside its dialog border, which the
     // program draws itself as no window manager does it here.
     const int aboutBorder = about.width - kAboutWidth;
@@ -280,9 +293,7 @@ TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEn
 
     // The splash goes after its 5000 ms, never sooner (the timer starts
     // after the program does), and the mixer stays.
-    const auto deadline = Clock::now() + 30s;
-    while (m_windows->viewableWindowsOf(m_program->pid()).size() != 1 && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == 1; }, 30s);
     const auto splashGone = Clock::now();
     windows = m_windows->viewableWindowsOf(m_program->pid());
     ASSERT_EQ(windows.size(), 1u) << "the About window was not hidden after the splash time";
@@ -293,21 +304,21 @@ TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEn
     // beside Light Rain; a second click switches it off again.
     constexpr int kWhiteNoise = 9;
     m_listener->skipToNow();
-    clickTitle(mixer, kWhiteNoise);
+    ASSERT_NO_FATAL_FAILURE(clickTitle(mixer, kWhiteNoise));
     ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain, kWhiteNoise}); }, 10s))
         << "the first click did not switch channel 9 on; last window: " << m_listener->last();
-    clickTitle(mixer, kWhiteNoise);
+    ASSERT_NO_FATAL_FAILURE(clickTitle(mixer, kWhiteNoise));
     ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 10s))
         << "the second click did not switch channel 9 off; last window: " << m_listener->last();
 
     // Light Rain off: silence, and the program lets its output stream go.
-    clickTitle(mixer, kLightRain);
+    ASSERT_NO_FATAL_FAILURE(clickTitle(mixer, kLightRain));
     ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {}); }, 10s))
         << "a click on Light Rain's title did not silence it; last window: " << m_listener->last();
     EXPECT_TRUE(m_server->waitForSinkInputs(0, 15s)) << "the program keeps an output stream open in silence";
 
     // Light Rain on again, then the window's close request while it plays.
-    clickTitle(mixer, kLightRain);
+    ASSERT_NO_FATAL_FAILURE(clickTitle(mixer, kLightRain));
     ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 10s))
         << "a click on Light Rain's title did not bring it back; last window: " << m_listener->last();
     m_windows->sendCloseRequest(mixer.id);
