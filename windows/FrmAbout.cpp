@@ -39,6 +39,7 @@ void FrmAbout::createControls() {
     m_imgLogo->setGeometryTwips(120, 240, 2415, 2745);
     m_imgLogo->setStretch(true);
     m_imgLogo->setPicture(loadPicture(kIconResource));
+    m_imgLogo->setAccessibleName("Lullabrook logo: a white cloud");
 
     m_cmdVisitURL = &add<CommandButton>(inside);
     m_cmdVisitURL->setGeometryTwips(2040, 2520, 3855, 615);

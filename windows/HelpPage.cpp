@@ -71,7 +71,7 @@ int drawColumn(QPainter& painter, const std::vector<HelpPage::Section>& sections
                int width) {
     QTextDocument document;
     QFont font("Arial");
-    font.setPointSizeF(8.25);
+    font.setPointSizeF(9.75);
     document.setDefaultFont(font);
     document.setDocumentMargin(0);
     document.setTextWidth(width);
@@ -130,6 +130,14 @@ std::vector<HelpPage::Section> HelpPage::sections() {
 
 HelpPage::HelpPage(QImage mixerPicture, QWidget* parent) : QWidget(parent) {
     setFixedSize(kWidth, kHeight);
+    // A screen reader gets the page's text, which is otherwise only pixels.
+    setAccessibleName("Instructions");
+    QString description;
+    for (const auto& section : sections())
+        description += QString::fromStdString(section.heading.empty() ? section.text
+                                                                      : section.heading + ". " + section.text) +
+                       "\n";
+    setAccessibleDescription(description);
     m_page = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     m_page.fill(Qt::transparent);
 

@@ -60,6 +60,21 @@ void Form::show() {
     m_window->raise();
     m_window->activateWindow();
     m_runtime.throwIfEnded();
+    // The window that comes to the front takes the focus at once, as the
+    // desktop would give it: to the control that had it in this window, or
+    // else its first control in tab order. Done here rather than on Qt's
+    // activation event, which comes whenever the window manager gets to it.
+    if (Control* target = controlOf(m_window->focusWidget()))
+        target->setFocus();
+}
+
+Control* Form::controlOf(const QWidget* widget) const {
+    if (!widget)
+        return nullptr;
+    for (const auto& control : m_controls)
+        if (control->widget() == widget && control->canTakeFocus())
+            return control.get();
+    return nullptr;
 }
 
 void Form::hide() {

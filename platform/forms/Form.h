@@ -135,6 +135,8 @@ protected:
 
 private:
     void destroyWindow(bool releasePointers);
+    // The focusable control whose widget is widget, or nullptr.
+    Control* controlOf(const QWidget* widget) const;
 
     Runtime& m_runtime;
     std::string m_name;
