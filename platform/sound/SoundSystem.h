@@ -56,14 +56,22 @@ struct WaveFormat {
 class SoundBuffer {
 public:
     virtual ~SoundBuffer() = default;
-    // flags: kPlayLooping loops without end. On a buffer that plays already,
-    // play goes on from where it is.
+    // flags: kPlayLooping loops without end (the only play offered; other
+    // flags raise InvalidPropertyValue). On a buffer that plays already,
+    // play goes on from where it is. Starts fade in over 10 ms.
     virtual void play(std::int32_t flags) = 0;
-    // Silence; the play position stays where the sound stopped.
+    // Silence after a 10 ms fade; the play position stays where the sound
+    // stopped.
     virtual void stop() = 0;
-    // Play position in bytes of the buffer's own format; 0 is the start.
+    // Play position in bytes of the buffer's own format (16-bit mono, two
+    // bytes a sample); 0 is the start. Outside 0 to the buffer's size minus
+    // one: InvalidPropertyValue. On a sounding buffer the old position fades
+    // out while the new one fades in.
     virtual void setCurrentPosition(std::int32_t position) = 0;
-    // Hundredths of a decibel, kVolumeMin to kVolumeMax (0 is full level).
+    // Hundredths of a decibel, kVolumeMin to kVolumeMax (0 is full level;
+    // gain 10^(volume/2000)); outside: InvalidPropertyValue. Needs
+    // BufferCaps::CtrlVolume in the buffer's description, else
+    // InvalidProcedureCall. Each change is ramped over 10 ms.
     virtual void setVolume(std::int32_t volume) = 0;
 };
 
@@ -74,8 +82,11 @@ public:
     // level must be kCooperativeNormal to 4 and the handle non-zero; both are kept.
     virtual void setCooperativeLevel(WindowHandle window, std::int32_t level) = 0;
     // Reads the whole WAV file at path into a new, silent buffer. Fails with
-    // a RuntimeError naming the file and the cause when the file is missing,
-    // empty, truncated, not a WAV file or not PCM.
+    // a RuntimeError naming the file and the cause when the file is missing
+    // (FileNotFound), or empty, truncated, not a WAV file or not PCM
+    // (BadFileFormat). Every recording is converted to 16-bit mono at
+    // 22050 Hz, and format receives that format. At most 64 buffers per
+    // device (DeviceUnavailable beyond).
     virtual std::shared_ptr<SoundBuffer> createSoundBufferFromFile(const std::string& path,
                                                                    BufferDescription& description,
                                                                    WaveFormat& format) = 0;
@@ -85,8 +96,9 @@ public:
 class SoundSystem {
 public:
     virtual ~SoundSystem() = default;
-    // deviceId "" is the default output. Throws RuntimeError when no sound
-    // output can be served.
+    // deviceId "" is the default output (the only one offered: any other id
+    // raises DeviceUnavailable). Throws RuntimeError DeviceUnavailable when
+    // no sound output can be served.
     virtual std::shared_ptr<SoundDevice> createSoundDevice(const std::string& deviceId) = 0;
     // Number of output devices; 0 when there is none.
     virtual std::int32_t deviceCount() = 0;
