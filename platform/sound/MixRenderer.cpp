@@ -35,7 +35,9 @@ void applyControl(const VoiceData& data, const VoiceControl& control, VoiceState
         const std::uint32_t to = control.rewindTo % data.length;
         if (voiceAudible(state) && to != state.position) {
             // The old position fades out from where it is while the new one
-            // fades in, so a rewind while sounding makes no click.
+            // fades in, so a rewind while sounding makes no click. (A second
+            // rewind within the 10 ms of a crossfade cuts the older tail
+            // short; the program rewinds a channel only once per stop.)
             state.tailPosition = state.position;
             state.tailFrom = state.gain;
             state.tailIndex = 0;
