@@ -181,7 +181,11 @@ TEST_P(Launcher, ReportsFailureOnlyForResultsOf32OrLessAndLeavesTheWindowOpen) {
 
 INSTANTIATE_TEST_SUITE_P(ShellResults, Launcher,
                          ::testing::Values(LaunchCase{32, true}, LaunchCase{33, false},
-                                           LaunchCase{0, true}, LaunchCase{-5, true}));
+                                           LaunchCase{0, true}, LaunchCase{-5, true}),
+                         [](const auto& info) {
+                             const std::int32_t r = info.param.result;
+                             return (r < 0 ? "minus" + std::to_string(-r) : std::to_string(r));
+                         });
 
 TEST(Ending, ExitEndsAtOnceWithoutTouchingTheChannels) {
     AppHarness h;
