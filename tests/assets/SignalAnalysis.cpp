@@ -1,0 +1,509 @@
+#include "SignalAnalysis.h"
+
+#include <ebur128.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <numeric>
+
+namespace lullabrook::analysis {
+
+namespace {
+
+std::uint32_t le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
+
+// A second-order high-pass section (bilinear transform of the analogue
+// prototype with the given Q).
+class HighPass {
+public:
+    HighPass(double cornerHz, double q, double rate)
+    {
+        const double w = 2.0 * std::numbers::pi * cornerHz / rate;
+        const double alpha = std::sin(w) / (2.0 * q);
+        const double a0 = 1.0 + alpha;
+        m_b0 = (1.0 + std::cos(w)) / 2.0 / a0;
+        m_b1 = -(1.0 + std::cos(w)) / a0;
+        m_b2 = m_b0;
+        m_a1 = -2.0 * std::cos(w) / a0;
+        m_a2 = (1.0 - alpha) / a0;
+    }
+
+    double process(double x)
+    {
+        const double y = m_b0 * x + m_s1;
+        m_s1 = m_b1 * x - m_a1 * y + m_s2;
+        m_s2 = m_b2 * x - m_a2 * y;
+        return y;
+    }
+
+private:
+    double m_b0, m_b1, m_b2, m_a1, m_a2;
+    double m_s1 = 0.0;
+    double m_s2 = 0.0;
+};
+
+// Butterworth high-pass of order 2 * qs.size() as a cascade of sections.
+std::vector<double> highPass(const std::vector<double>& in, double cornerHz, double rate, std::vector<double> qs)
+{
+    std::vector<HighPass> sections;
+    for (double q : qs) {
+        sections.emplace_back(cornerHz, q, rate);
+    }
+    std::vector<double> out(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        double v = in[i];
+        for (auto& section : sections) {
+            v = section.process(v);
+        }
+        out[i] = v;
+    }
+    return out;
+}
+
+const std::vector<double> kButterworth2 = {0.7071067811865476};
+const std::vector<double> kButterworth6 = {0.5176380902050415, 0.7071067811865476, 1.9318516525781366};
+
+double toDb(double power) { return 10.0 * std::log10(std::max(power, 1e-30)); }
+
+// Power spectrum of one frame through a Hann window.
+class FramePower {
+public:
+    explicit FramePower(std::size_t size)
+        : m_size(size), m_in(fftw_alloc_real(size)), m_out(fftw_alloc_complex(size / 2 + 1)), m_window(size)
+    {
+        m_plan = fftw_plan_dft_r2c_1d(static_cast<int>(size), m_in, m_out, FFTW_ESTIMATE);
+        for (std::size_t i = 0; i < size; ++i) {
+            m_window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size));
+        }
+    }
+    ~FramePower()
+    {
+        fftw_destroy_plan(m_plan);
+        fftw_free(m_out);
+        fftw_free(m_in);
+    }
+    FramePower(const FramePower&) = delete;
+    FramePower& operator=(const FramePower&) = delete;
+
+    // Adds the frame's power per bin into power.
+    void accumulate(const double* frame, std::vector<double>& power)
+    {
+        for (std::size_t i = 0; i < m_size; ++i) {
+            m_in[i] = frame[i] * m_window[i];
+        }
+        fftw_execute(m_plan);
+        for (std::size_t k = 0; k <= m_size / 2; ++k) {
+            power[k] += m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1];
+        }
+    }
+
+private:
+    std::size_t m_size;
+    double* m_in;
+    fftw_complex* m_out;
+    std::vector<double> m_window;
+    fftw_plan m_plan;
+};
+
+}  // namespace
+
+WavFile readWav(const std::string& path)
+{
+    WavFile wav;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        wav.error = "cannot open " + path;
+        return wav;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
+        std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE") {
+        wav.error = "not a RIFF WAVE file";
+        return wav;
+    }
+    if (le32(&bytes[4]) != bytes.size() - 8) {
+        wav.error = "RIFF size does not match the file";
+        return wav;
+    }
+    bool haveFormat = false;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::string id(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        const std::size_t size = le32(&bytes[at + 4]);
+        const std::size_t body = at + 8;
+        if (body + size > bytes.size()) {
+            wav.error = "chunk " + id + " runs past the end";
+            return wav;
+        }
+        if (id == "fmt " && size >= 16) {
+            wav.formatTag = static_cast<std::uint16_t>(le16(&bytes[body]));
+            wav.channels = static_cast<std::uint16_t>(le16(&bytes[body + 2]));
+            wav.sampleRate = le32(&bytes[body + 4]);
+            wav.byteRate = le32(&bytes[body + 8]);
+            wav.blockAlign = static_cast<std::uint16_t>(le16(&bytes[body + 12]));
+            wav.bitsPerSample = static_cast<std::uint16_t>(le16(&bytes[body + 14]));
+            haveFormat = true;
+        } else if (id == "data") {
+            if (!haveFormat) {
+                wav.error = "data before format";
+                return wav;
+            }
+            if (wav.formatTag == 1 && wav.channels == 1 && wav.bitsPerSample == 16) {
+                wav.samples.resize(size / 2);
+                for (std::size_t i = 0; i < wav.samples.size(); ++i) {
+                    const auto value = static_cast<std::int16_t>(le16(&bytes[body + 2 * i]));
+                    wav.samples[i] = value / 32768.0;
+                }
+            }
+        }
+        at = body + size + (size & 1);
+    }
+    if (!haveFormat) {
+        wav.error = "no format chunk";
+    }
+    return wav;
+}
+
+std::vector<double> welchSpectrum(const std::vector<double>& signal, std::size_t fftSize)
+{
+    std::vector<double> power(fftSize / 2 + 1, 0.0);
+    if (signal.size() < fftSize) {
+        return power;
+    }
+    FramePower frame(fftSize);
+    std::size_t frames = 0;
+    for (std::size_t start = 0; start + fftSize <= signal.size(); start += fftSize / 2) {
+        frame.accumulate(&signal[start], power);
+        ++frames;
+    }
+    for (double& p : power) {
+        p /= static_cast<double>(frames);
+    }
+    return power;
+}
+
+double bandMean(const std::vector<double>& psd, double rate, double lowHz, double highHz)
+{
+    const double binHz = rate / (2.0 * static_cast<double>(psd.size() - 1));
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t k = 1; k < psd.size(); ++k) {
+        const double f = static_cast<double>(k) * binHz;
+        if (f >= lowHz && f < highHz) {
+            sum += psd[k];
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : sum / static_cast<double>(count);
+}
+
+double bandShare(const std::vector<double>& psd, double rate, double lowHz, double highHz)
+{
+    const double binHz = rate / (2.0 * static_cast<double>(psd.size() - 1));
+    double band = 0.0;
+    double total = 0.0;
+    for (std::size_t k = 1; k < psd.size(); ++k) {
+        const double f = static_cast<double>(k) * binHz;
+        total += psd[k];
+        if (f >= lowHz && f < highHz) {
+            band += psd[k];
+        }
+    }
+    return total > 0.0 ? band / total : 0.0;
+}
+
+Line fitLine(const std::vector<double>& x, const std::vector<double>& y)
+{
+    const double n = static_cast<double>(x.size());
+    const double mx = std::accumulate(x.begin(), x.end(), 0.0) / n;
+    const double my = std::accumulate(y.begin(), y.end(), 0.0) / n;
+    double sxy = 0.0;
+    double sxx = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+    }
+    Line line;
+    line.slope = sxx > 0.0 ? sxy / sxx : 0.0;
+    line.intercept = my - line.slope * mx;
+    return line;
+}
+
+std::vector<double> thirdOctaveCentres(double lowHz, double highHz)
+{
+    std::vector<double> centres;
+    for (int k = -30; k <= 30; ++k) {
+        const double f = 1000.0 * std::exp2(k / 3.0);
+        if (f >= lowHz * 0.99 && f <= highHz * 1.01) {
+            centres.push_back(f);
+        }
+    }
+    return centres;
+}
+
+SlopeFit spectralSlope(const std::vector<double>& psd, double rate, double fitLowHz, double fitHighHz,
+                       double bandsLowHz, double bandsHighHz)
+{
+    SlopeFit fit;
+    std::vector<double> x;
+    std::vector<double> y;
+    const double halfBand = std::exp2(1.0 / 6.0);
+    for (double centre : thirdOctaveCentres(fitLowHz, fitHighHz)) {
+        x.push_back(std::log2(centre));
+        y.push_back(toDb(bandMean(psd, rate, centre / halfBand, centre * halfBand)));
+    }
+    fit.line = fitLine(x, y);
+    for (double centre : thirdOctaveCentres(bandsLowHz, bandsHighHz)) {
+        fit.centres.push_back(centre);
+        const double level = toDb(bandMean(psd, rate, centre / halfBand, centre * halfBand));
+        fit.deviations.push_back(level - fit.line.at(std::log2(centre)));
+    }
+    return fit;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
+    const std::size_t index = std::min(values.size() - 1, rank == 0 ? 0 : rank - 1);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index), values.end());
+    return values[index];
+}
+
+SeamFigures seamFigures(const std::vector<double>& signal, double rate)
+{
+    SeamFigures figures;
+    const std::size_t n = signal.size();
+    std::vector<double> jumps(n - 1);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        jumps[i] = std::fabs(signal[i + 1] - signal[i]);
+    }
+    figures.jump = std::fabs(signal.front() - signal.back());
+    figures.jumpPercentile = percentile(std::move(jumps), 99.9);
+
+    // The file twice in a row, high-passed at a quarter of the rate. The
+    // first copy only settles the filter; windows are taken from the second
+    // copy, and the seam's window is centred on the join.
+    std::vector<double> twice(signal);
+    twice.insert(twice.end(), signal.begin(), signal.end());
+    const std::vector<double> high = highPass(twice, rate / 4.0, rate, kButterworth6);
+    const auto window = static_cast<std::size_t>(std::lround(0.002 * rate));
+    std::vector<double> prefix(2 * n + 1, 0.0);
+    for (std::size_t i = 0; i < 2 * n; ++i) {
+        prefix[i + 1] = prefix[i] + high[i] * high[i];
+    }
+    const auto energy = [&](std::size_t start) { return prefix[start + window] - prefix[start]; };
+    figures.seamEnergy = energy(n - window / 2);
+    std::vector<double> energies;
+    energies.reserve(n);
+    for (std::size_t start = n; start + window <= 2 * n; ++start) {
+        energies.push_back(energy(start));
+    }
+    figures.energyPercentile = percentile(std::move(energies), 99.99);
+    return figures;
+}
+
+double integratedLoudness(const std::vector<double>& signal, double rate)
+{
+    ebur128_state* meter = ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_I);
+    ebur128_add_frames_double(meter, signal.data(), signal.size());
+    double lufs = 0.0;
+    ebur128_loudness_global(meter, &lufs);
+    ebur128_destroy(&meter);
+    return lufs;
+}
+
+double samplePeakDb(const std::vector<double>& signal)
+{
+    double peak = 0.0;
+    for (double v : signal) {
+        peak = std::max(peak, std::fabs(v));
+    }
+    return 20.0 * std::log10(std::max(peak, 1e-12));
+}
+
+double mean(const std::vector<double>& signal)
+{
+    return std::accumulate(signal.begin(), signal.end(), 0.0) / static_cast<double>(signal.size());
+}
+
+std::vector<double> frameLevelsDb(const std::vector<double>& signal, std::size_t frameLength)
+{
+    std::vector<double> levels;
+    for (std::size_t start = 0; start + frameLength <= signal.size(); start += frameLength) {
+        double energy = 0.0;
+        for (std::size_t i = start; i < start + frameLength; ++i) {
+            energy += signal[i] * signal[i];
+        }
+        levels.push_back(toDb(energy / static_cast<double>(frameLength)));
+    }
+    return levels;
+}
+
+double levelSpreadDb(const std::vector<double>& signal, double rate, double frameSeconds)
+{
+    const auto levels = frameLevelsDb(signal, static_cast<std::size_t>(frameSeconds * rate));
+    return percentile(levels, 90.0) - percentile(levels, 10.0);
+}
+
+double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow)
+{
+    constexpr double frameSeconds = 0.05;
+    const auto raw = frameLevelsDb(signal, static_cast<std::size_t>(frameSeconds * rate));
+    const std::size_t m = raw.size();
+    // Smoothed over one second, round the loop.
+    const auto smoothHalf = static_cast<std::size_t>(0.5 / frameSeconds);
+    std::vector<double> level(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        double sum = 0.0;
+        for (std::size_t j = 0; j <= 2 * smoothHalf; ++j) {
+            sum += raw[(i + m + j - smoothHalf) % m];
+        }
+        level[i] = sum / static_cast<double>(2 * smoothHalf + 1);
+    }
+    const auto half = static_cast<std::size_t>(halfWindow / frameSeconds);
+    std::size_t peaks = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        bool highest = true;
+        double lowest = level[i];
+        for (std::size_t j = 1; j <= half && highest; ++j) {
+            const double before = level[(i + m - j) % m];
+            const double after = level[(i + j) % m];
+            // Ties go to the earlier frame, so a flat top counts once.
+            highest = before < level[i] && after <= level[i];
+            lowest = std::min({lowest, before, after});
+        }
+        if (highest && level[i] - lowest >= 3.0) {
+            ++peaks;
+        }
+    }
+    return peaks == 0 ? 0.0 : static_cast<double>(m) * frameSeconds / static_cast<double>(peaks);
+}
+
+double brightnessLevelCorrelation(const std::vector<double>& signal, double rate, double maxHz)
+{
+    constexpr std::size_t size = 2048;
+    FramePower frame(size);
+    std::vector<double> levels;
+    std::vector<double> centroids;
+    std::vector<double> power(size / 2 + 1);
+    for (std::size_t start = 0; start + size <= signal.size(); start += size) {
+        std::fill(power.begin(), power.end(), 0.0);
+        frame.accumulate(&signal[start], power);
+        double total = 0.0;
+        double moment = 0.0;
+        for (std::size_t k = 1; k < power.size(); ++k) {
+            const double f = static_cast<double>(k) * rate / static_cast<double>(size);
+            if (f < maxHz) {
+                total += power[k];
+                moment += power[k] * f;
+            }
+        }
+        if (total <= 0.0) {
+            continue;
+        }
+        levels.push_back(toDb(total));
+        centroids.push_back(std::log2(moment / total));
+    }
+    const double ml = std::accumulate(levels.begin(), levels.end(), 0.0) / static_cast<double>(levels.size());
+    const double mc = std::accumulate(centroids.begin(), centroids.end(), 0.0) / static_cast<double>(centroids.size());
+    double slc = 0.0;
+    double sll = 0.0;
+    double scc = 0.0;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        slc += (levels[i] - ml) * (centroids[i] - mc);
+        sll += (levels[i] - ml) * (levels[i] - ml);
+        scc += (centroids[i] - mc) * (centroids[i] - mc);
+    }
+    return slc / std::sqrt(sll * scc);
+}
+
+double kurtosis(const std::vector<double>& signal, double rate, double highPassHz)
+{
+    const std::vector<double> high = highPass(signal, highPassHz, rate, kButterworth2);
+    double m2 = 0.0;
+    double m4 = 0.0;
+    for (double v : high) {
+        m2 += v * v;
+        m4 += v * v * v * v;
+    }
+    m2 /= static_cast<double>(high.size());
+    m4 /= static_cast<double>(high.size());
+    return m4 / (m2 * m2);
+}
+
+double spectralFlatness(const std::vector<double>& signal, double rate, double lowHz, double highHz)
+{
+    constexpr std::size_t size = 512;
+    FramePower frame(size);
+    std::vector<double> power(size / 2 + 1);
+    double sum = 0.0;
+    std::size_t frames = 0;
+    for (std::size_t start = 0; start + size <= signal.size(); start += size) {
+        std::fill(power.begin(), power.end(), 0.0);
+        frame.accumulate(&signal[start], power);
+        double logSum = 0.0;
+        double linearSum = 0.0;
+        std::size_t bins = 0;
+        for (std::size_t k = 1; k < power.size(); ++k) {
+            const double f = static_cast<double>(k) * rate / static_cast<double>(size);
+            if (f >= lowHz && f < highHz) {
+                logSum += std::log(std::max(power[k], 1e-30));
+                linearSum += power[k];
+                ++bins;
+            }
+        }
+        if (bins > 0 && linearSum > 0.0) {
+            sum += std::exp(logSum / static_cast<double>(bins)) / (linearSum / static_cast<double>(bins));
+            ++frames;
+        }
+    }
+    return frames == 0 ? 0.0 : sum / static_cast<double>(frames);
+}
+
+double transientRate(const std::vector<double>& signal, double rate, const TransientDetector& detector)
+{
+    const std::vector<double> high = highPass(signal, detector.highPassHz, rate, kButterworth2);
+    const auto frameLength = static_cast<std::size_t>(detector.frameMs / 1000.0 * rate);
+    std::vector<double> energy;
+    for (std::size_t start = 0; start + frameLength <= high.size(); start += frameLength) {
+        double sum = 0.0;
+        for (std::size_t i = start; i < start + frameLength; ++i) {
+            sum += high[i] * high[i];
+        }
+        energy.push_back(sum);
+    }
+    const std::size_t m = energy.size();
+    const auto half = static_cast<std::size_t>(detector.baselineMs / detector.frameMs);
+    const auto refractory = static_cast<std::size_t>(std::ceil(detector.refractoryMs / detector.frameMs));
+    const double factor = std::pow(10.0, detector.thresholdDb / 10.0);
+    std::size_t count = 0;
+    std::size_t last = 0;
+    bool any = false;
+    std::vector<double> window(2 * half + 1);
+    for (std::size_t i = 0; i < m; ++i) {
+        if (any && i < last + refractory) {
+            continue;
+        }
+        // The median of the frames round this one (round the loop).
+        for (std::size_t j = 0; j < window.size(); ++j) {
+            window[j] = energy[(i + m + j - half) % m];
+        }
+        std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(half), window.end());
+        if (energy[i] > factor * window[half]) {
+            ++count;
+            last = i;
+            any = true;
+        }
+    }
+    return static_cast<double>(count) / (static_cast<double>(high.size()) / rate);
+}
+
+}  // namespace lullabrook::analysis
