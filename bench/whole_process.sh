@@ -143,9 +143,18 @@ sleep 1  # past both streams' start-up, into the steady state
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%d", n}'; }
 hz=$(getconf CLK_TCK)
+# Context switches (voluntary and not) of every thread: its wake-ups.
+switches() { awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print n + 0}' "$1/status"; }
+all_switches() { local n=0 t; for t in /proc/"$1"/task/*; do n=$((n + $(switches "$t"))); done; echo "$n"; }
+# Per thread of the program: "tid name run-ns".
+thread_times() { local t; for t in /proc/"$1"/task/*; do echo "${t##*/} $(tr ' ' _ <"$t/comm") $(cut -d' ' -f1 "$t/schedstat")"; done; }
+thread_times "$app" >"$work/threads0"
 t0=$(now); a0=$(ticks "$app"); p0=$(ticks "$play_pid"); an0=$(run_ns "$app"); pn0=$(run_ns "$play_pid")
+aw0=$(all_switches "$app"); pw0=$(all_switches "$play_pid")
 sleep "$measure_seconds"
 t1=$(now); a1=$(ticks "$app"); p1=$(ticks "$play_pid"); an1=$(run_ns "$app"); pn1=$(run_ns "$play_pid")
+aw1=$(all_switches "$app"); pw1=$(all_switches "$play_pid")
+thread_times "$app" >"$work/threads1"
 kb() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/status"; }
 rss_kb=$(kb "$app" VmRSS)
 hwm_kb=$(kb "$app" VmHWM)
@@ -159,6 +168,13 @@ ratio=$(perl -e "printf '%.2f', $play_cpu > 0 ? $app_cpu / $play_cpu : 0")
 app_cpu_ns=$(perl -e "printf '%.2f', 100 * ($an1 - $an0) / 1e9 / ($t1 - $t0)")
 play_cpu_ns=$(perl -e "printf '%.2f', 100 * ($pn1 - $pn0) / 1e9 / ($t1 - $t0)")
 ratio_ns=$(perl -e "printf '%.2f', $play_cpu_ns > 0 ? $app_cpu_ns / $play_cpu_ns : 0")
+app_wakeups=$(perl -e "printf '%.1f', ($aw1 - $aw0) / ($t1 - $t0)")
+play_wakeups=$(perl -e "printf '%.1f', ($pw1 - $pw0) / ($t1 - $t0)")
+# The program's busiest threads over the window, in per cent of a core.
+busiest=$(awk -v seconds="$(perl -e "print $t1 - $t0")" '
+  NR == FNR {start[$1] = $3; next}
+  {share = ($3 - start[$1]) / 1e9 / seconds * 100; if (share >= 0.01) printf "%s %.2f\n", $2, share}' \
+  "$work/threads0" "$work/threads1" | sort -k2 -nr | head -n4 | awk '{printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2}')
 # The recordings' own PCM bytes: the sizes of their data chunks.
 pcm_bytes=$(perl -e '
   my $total = 0;
@@ -178,7 +194,6 @@ for i in $(seq 0 11); do click_title "$i"; done
 wait_until 15 no_inputs || true
 sleep 3  # let the program settle after its last stream closed
 declare -A before
-switches() { awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print n + 0}' "$1/status"; }
 for task in /proc/"$app"/task/*; do before[${task##*/}]=$(switches "$task"); done
 sleep "$idle_seconds"
 idle_inputs=$(sink_inputs)
@@ -205,6 +220,8 @@ CPU share, 12 channels, ${measure_seconds} s (% of a core)     $(printf '%-14s %
   ratio lullabrook / play -m                   $ratio  (goal: at most 0.5)
   the same from the threads' run times (%)     $(printf '%-14s %s' "$app_cpu_ns" "$play_cpu_ns")
   ratio from the run times                     $ratio_ns
+  the program's busiest threads (%)            $busiest
+  wake-ups per second, all threads             $(printf '%-14s %s' "$app_wakeups" "$play_wakeups")
 VmRSS / VmHWM with 12 playing (MB)             $(mb $((rss_kb * 1024))) / $(mb $((hwm_kb * 1024)))    $(mb $((play_rss_kb * 1024)))
   recordings' PCM bytes (MB)                   $(mb "$pcm_bytes")
   VmRSS beyond the PCM bytes (MB)              $(mb $((rss_kb * 1024 - pcm_bytes)))  (goal: at most 60)
