@@ -96,12 +96,12 @@ Signal makeFire(const Loop& loop, Random& rng)
     layers::normalise(breath);
 
     // Hiss: noise above 2.5 kHz times a slow random envelope raised to the
-    // fifth power, so that it is mostly faint with rare loud bursts, as
+    // eighth power, so that it is mostly faint with rare loud bursts, as
     // when steam or gas escapes.
     Signal hiss = loop.shapedNoise(hissing, [](double f) { return shapes::highPass(f, 2500.0) * shapes::lowPass(f, 9000.0); });
     const Signal hissLevel = loop.modulator(hissing, 0.3, 4.0);
     for (std::size_t i = 0; i < n; ++i) {
-        hiss[i] *= 0.08 + std::pow(layers::toUnit(hissLevel[i]), 5.0);
+        hiss[i] *= 0.05 + std::pow(layers::toUnit(hissLevel[i]), 8.0);
     }
     layers::normalise(hiss);
 

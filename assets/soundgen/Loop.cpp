@@ -16,29 +16,51 @@ namespace {
 
 // Plans of the inverse real transform, one per length. FFTW's planner is not
 // thread-safe but executing a plan is, so the plans are made under a lock
-// and kept for the generator's whole run. FFTW_ESTIMATE picks the algorithm
-// by counting operations rather than by timing, and FFTW_NO_SIMD keeps it
-// from choosing code by the processor's vector units: the same plan, and so
-// the same bits, on every machine.
+// and kept until the generator ends. FFTW_ESTIMATE picks the algorithm by
+// counting operations rather than by timing, and FFTW_NO_SIMD keeps it from
+// choosing code by the processor's vector units: the same plan, and so the
+// same bits, on every machine.
+class PlanCache {
+public:
+    PlanCache() = default;
+    PlanCache(const PlanCache&) = delete;
+    PlanCache& operator=(const PlanCache&) = delete;
+    ~PlanCache()
+    {
+        for (auto& entry : m_plans) {
+            fftw_destroy_plan(entry.second);
+        }
+        fftw_cleanup();
+    }
+
+    fftw_plan inverse(std::size_t length)
+    {
+        const std::lock_guard lock(m_mutex);
+        auto& plan = m_plans[length];
+        if (plan == nullptr) {
+            const std::size_t bins = length / 2 + 1;
+            fftw_complex* spectrum = fftw_alloc_complex(bins);
+            double* samples = fftw_alloc_real(length);
+            plan = fftw_plan_dft_c2r_1d(static_cast<int>(length), spectrum, samples,
+                                        FFTW_ESTIMATE | FFTW_NO_SIMD | FFTW_DESTROY_INPUT);
+            fftw_free(samples);
+            fftw_free(spectrum);
+            if (plan == nullptr) {
+                throw std::runtime_error("no FFT plan for this loop length");
+            }
+        }
+        return plan;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::size_t, fftw_plan> m_plans;
+};
+
 fftw_plan inversePlan(std::size_t length)
 {
-    static std::mutex mutex;
-    static std::map<std::size_t, fftw_plan> plans;
-    const std::lock_guard lock(mutex);
-    auto& plan = plans[length];
-    if (plan == nullptr) {
-        const std::size_t bins = length / 2 + 1;
-        fftw_complex* spectrum = fftw_alloc_complex(bins);
-        double* samples = fftw_alloc_real(length);
-        plan = fftw_plan_dft_c2r_1d(static_cast<int>(length), spectrum, samples,
-                                    FFTW_ESTIMATE | FFTW_NO_SIMD | FFTW_DESTROY_INPUT);
-        fftw_free(samples);
-        fftw_free(spectrum);
-        if (plan == nullptr) {
-            throw std::runtime_error("no FFT plan for this loop length");
-        }
-    }
-    return plan;
+    static PlanCache cache;
+    return cache.inverse(length);
 }
 
 struct FftwFree {

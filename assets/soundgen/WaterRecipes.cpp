@@ -57,12 +57,12 @@ Signal makeStream(const Loop& loop, Random& rng)
     Random water = rng.split();
 
     // Some 350 bubbles a second, bunched in bursts as the current carries
-    // them, radii 0.5 to 5 mm (600 Hz to 6 kHz), most of them small.
+    // them, radii 0.4 to 4 mm (750 Hz to 7.5 kHz), most of them small.
     const Signal bursts = loop.modulator(bubbles, 0.3, 3.0);
     Signal ring(n, 0.0);
     const auto share = [&](std::size_t i) { return layers::toUnit(1.2 * bursts[i]); };
     for (const std::size_t frame : loop.poissonEvents(bubbles, 700.0, share)) {
-        const double radius = skewedRadius(bubbles, 0.0005, 0.005, 2.5);
+        const double radius = skewedRadius(bubbles, 0.0004, 0.004, 3.0);
         const double depth = bubbles.uniform(0.2, 1.0);
         Bubble::ofRadius(radius, bubbleRise(bubbles, 0.3), depth * depth).addTo(ring, frame);
     }
@@ -72,9 +72,18 @@ Signal makeStream(const Loop& loop, Random& rng)
     layers::addScaled(out, babble(loop, water, 500.0, 0.6, 5.0), 0.55);
     layers::addScaled(out, babble(loop, water, 1000.0, 0.5, 7.0), 0.4);
     const Signal rush = loop.shapedNoise(water, [](double f) {
-        return shapes::highPass(f, 120.0) * shapes::lowPass(f, 5000.0) / std::sqrt(f);
+        return shapes::highPass(f, 120.0) * shapes::lowPass(f, 7000.0) / std::sqrt(f);
     });
     layers::addScaled(out, rush, 0.35);
+
+    // Sparkle: the splashing of small wavelets, 1.5 to 6 kHz, flickering.
+    Signal sparkle = loop.shapedNoise(water, [](double f) { return shapes::highPass(f, 1500.0) * shapes::lowPass(f, 6000.0); });
+    const Signal flicker = loop.shapedNoise(water, [](double f) { return f > 3.0 && f < 25.0 ? 1.0 : 0.0; });
+    for (std::size_t i = 0; i < n; ++i) {
+        sparkle[i] *= std::pow(layers::toUnit(1.5 * flicker[i]), 2.0);
+    }
+    layers::normalise(sparkle);
+    layers::addScaled(out, sparkle, 0.2);
     return out;
 }
 

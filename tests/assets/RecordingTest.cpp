@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <ostream>
@@ -85,15 +86,22 @@ TEST_P(RecordingTest, IsSixteenBitMonoPcmAtTheProgramsRateAndLongEnough)
     EXPECT_EQ(file.blockAlign, 2);
     EXPECT_EQ(file.bitsPerSample, 16);
     EXPECT_GE(file.seconds(), GetParam().minSeconds);
+    RecordProperty("seconds", std::to_string(file.seconds()));
 }
 
 TEST_P(RecordingTest, HasTheCommonLoudnessWithHeadroomAndNoOffset)
 {
     const WavFile& file = wav();
     ASSERT_FALSE(file.samples.empty()) << file.error;
-    EXPECT_NEAR(integratedLoudness(file.samples, kRate), -24.0, 1.5);
-    EXPECT_LE(samplePeakDb(file.samples), -3.0);
-    EXPECT_LT(std::fabs(mean(file.samples)), 0.001);
+    const double loudness = integratedLoudness(file.samples, kRate);
+    const double peak = samplePeakDb(file.samples);
+    const double offset = mean(file.samples);
+    EXPECT_NEAR(loudness, -24.0, 1.5);
+    EXPECT_LE(peak, -3.0);
+    EXPECT_LT(std::fabs(offset), 0.001);
+    RecordProperty("lufs", std::to_string(loudness));
+    RecordProperty("peak_dbfs", std::to_string(peak));
+    RecordProperty("offset", std::to_string(offset));
 }
 
 TEST_P(RecordingTest, LoopsWithoutASeam)
@@ -103,6 +111,10 @@ TEST_P(RecordingTest, LoopsWithoutASeam)
     const SeamFigures seam = seamFigures(file.samples, kRate);
     EXPECT_LE(seam.jump, seam.jumpPercentile) << "the step from the last sample to the first is larger than all but 0.1 % of the file's own steps";
     EXPECT_LE(seam.seamEnergy, seam.energyPercentile) << "the join carries more high-frequency energy than all but 0.01 % of the file's own 2 ms windows";
+    RecordProperty("jump", std::to_string(seam.jump));
+    RecordProperty("jump_p99_9", std::to_string(seam.jumpPercentile));
+    RecordProperty("seam_energy", std::to_string(seam.seamEnergy));
+    RecordProperty("energy_p99_99", std::to_string(seam.energyPercentile));
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RecordingTest, ::testing::ValuesIn(kRecordings),
@@ -147,6 +159,12 @@ TEST_P(NoiseColourTest, FollowsItsSlopeInEveryThirdOctave)
     ASSERT_FALSE(file.samples.empty()) << file.error;
     const SlopeFit fit = spectralSlope(welchSpectrum(file.samples), kRate, 50.0, 5000.0, 50.0, 8000.0);
     EXPECT_NEAR(fit.line.slope, GetParam().slope, GetParam().tolerance);
+    RecordProperty("slope_db_per_octave", std::to_string(fit.line.slope));
+    double worst = 0.0;
+    for (double deviation : fit.deviations) {
+        worst = std::max(worst, std::fabs(deviation));
+    }
+    RecordProperty("worst_band_db", std::to_string(worst));
     ASSERT_EQ(fit.centres.size(), 23u);  // 50 Hz to 8 kHz
     for (std::size_t i = 0; i < fit.centres.size(); ++i) {
         EXPECT_LE(std::fabs(fit.deviations[i]), 1.0) << "third octave at " << fit.centres[i] << " Hz";

@@ -380,7 +380,7 @@ double swellPeriod(const std::vector<double>& signal, double rate, double halfWi
             highest = before < level[i] && after <= level[i];
             lowest = std::min({lowest, before, after});
         }
-        if (highest && level[i] - lowest >= 3.0) {
+        if (highest && level[i] - lowest >= 6.0) {
             ++peaks;
         }
     }

@@ -88,7 +88,7 @@ std::vector<double> frameLevelsDb(const std::vector<double>& signal, std::size_t
 double levelSpreadDb(const std::vector<double>& signal, double rate, double frameSeconds);
 
 // Mean period in seconds of the slow swells of a sound: peaks of its level
-// (50 ms frames, smoothed over a second) that stand at least 3 dB above the
+// (50 ms frames, smoothed over a second) that stand at least 6 dB above the
 // lowest level within halfWindow seconds either side, counted round the
 // loop.
 double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow);
