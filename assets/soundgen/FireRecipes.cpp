@@ -101,7 +101,9 @@ Signal makeFire(const Loop& loop, Random& rng)
     Signal hiss = loop.shapedNoise(hissing, [](double f) { return shapes::highPass(f, 2500.0) * shapes::lowPass(f, 9000.0); });
     const Signal hissLevel = loop.modulator(hissing, 0.3, 4.0);
     for (std::size_t i = 0; i < n; ++i) {
-        hiss[i] *= 0.05 + std::pow(layers::toUnit(hissLevel[i]), 8.0);
+        const double level = layers::toUnit(hissLevel[i]);
+        const double squared = level * level;
+        hiss[i] *= 0.05 + squared * squared * squared * squared;
     }
     layers::normalise(hiss);
 

@@ -77,9 +77,19 @@ Signal synthesise(std::size_t length, double rate, Random& rng, const std::funct
     spectrum[0][1] = 0.0;
     for (std::size_t k = 1; k < bins; ++k) {
         const double magnitude = amplitude(static_cast<double>(k) * rate / static_cast<double>(length));
-        const double phase = 2.0 * std::numbers::pi * rng.uniform();
-        spectrum[k][0] = magnitude * std::cos(phase);
-        spectrum[k][1] = magnitude * std::sin(phase);
+        // A random direction: a point drawn evenly in the unit disc (by
+        // rejection from the square round it), scaled onto the circle.
+        double x = 0.0;
+        double y = 0.0;
+        double radius2 = 0.0;
+        do {
+            x = 2.0 * rng.uniform() - 1.0;
+            y = 2.0 * rng.uniform() - 1.0;
+            radius2 = x * x + y * y;
+        } while (radius2 > 1.0 || radius2 < 1e-12);
+        const double scale = magnitude / std::sqrt(radius2);
+        spectrum[k][0] = x * scale;
+        spectrum[k][1] = y * scale;
     }
     if (length % 2 == 0) {
         // The bin at half the rate of an even length is real.
@@ -102,16 +112,18 @@ Signal synthesise(std::size_t length, double rate, Random& rng, const std::funct
     return out;
 }
 
-// Control signals are made at the recording rate divided by this factor
-// (22050 / 210 = 105 Hz); a whole number of seconds is always a whole
-// number of control steps.
-constexpr std::size_t kControlDecimation = 210;
+// Control signals are made at the recording rate divided by one of these
+// factors, the largest that leaves at least eight control steps per cycle
+// of the fastest component (22050 / 210 = 105 Hz for a slow wandering of a
+// few hertz). Each divides 22050, so a whole number of seconds is always a
+// whole number of control steps.
+constexpr std::size_t kControlDecimations[] = {210, 105, 42, 21, 10, 5, 1};
 
 }  // namespace
 
 Loop::Loop(std::size_t frames) : m_frames(frames)
 {
-    if (frames < kControlDecimation * 4) {
+    if (frames < 4 * kControlDecimations[0]) {
         throw std::invalid_argument("loop too short");
     }
 }
@@ -121,10 +133,25 @@ Signal Loop::shapedNoise(Random& rng, const std::function<double(double)>& ampli
     return synthesise(m_frames, kSampleRate, rng, amplitude);
 }
 
+Signal Loop::whiteNoise(Random& rng) const
+{
+    Signal out(m_frames);
+    for (double& v : out) {
+        v = std::sqrt(3.0) * (2.0 * rng.uniform() - 1.0);
+    }
+    return out;
+}
+
 Signal Loop::modulator(Random& rng, double lowHz, double highHz) const
 {
     const auto band = [lowHz, highHz](double f) { return f >= lowHz && f <= highHz ? 1.0 / std::sqrt(f) : 0.0; };
-    const std::size_t decimation = m_frames % kControlDecimation == 0 ? kControlDecimation : 1;
+    std::size_t decimation = 1;
+    for (const std::size_t candidate : kControlDecimations) {
+        if (m_frames % candidate == 0 && kSampleRate / static_cast<double>(candidate) >= 8.0 * highHz) {
+            decimation = candidate;
+            break;
+        }
+    }
     const std::size_t steps = m_frames / decimation;
     const Signal control = synthesise(steps, static_cast<double>(kSampleRate) / static_cast<double>(decimation), rng, band);
     if (decimation == 1) {

@@ -37,10 +37,15 @@ public:
     // amplitude everywhere gives silence.
     Signal shapedNoise(Random& rng, const std::function<double(double)>& amplitude) const;
 
-    // A slow random control signal with its energy between lowHz and highHz
+    // White noise, uniformly distributed, RMS 1: every frame independent of
+    // the others, so it loops as it is. The raw material of filters.
+    Signal whiteNoise(Random& rng) const;
+
+    // A random control signal with its energy between lowHz and highHz
     // (falling 3 dB per octave inside that band), periodic over the loop,
-    // scaled to an RMS of 1. Meant for wanderings of a few hertz at most:
-    // it is made at a control rate of about 100 Hz and interpolated.
+    // scaled to an RMS of 1. Meant for wanderings and flutters up to some
+    // tens of hertz: it is made at a control rate of at least eight times
+    // highHz and interpolated.
     Signal modulator(Random& rng, double lowHz, double highHz) const;
 
     // Frames of the events of a Poisson process round the loop. The

@@ -55,9 +55,13 @@ Signal circularMean(const Signal& in, std::size_t half)
     for (std::size_t j = 0; j < width; ++j) {
         sum += in[(n - half + j) % n];
     }
+    std::size_t entering = half + 1;  // the frame that joins the window next
+    std::size_t leaving = n - half;   // the frame that leaves it next
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = sum / static_cast<double>(width);
-        sum += in[(i + half + 1) % n] - in[(i + n - half) % n];
+        sum += in[entering] - in[leaving];
+        entering = entering + 1 == n ? 0 : entering + 1;
+        leaving = leaving + 1 == n ? 0 : leaving + 1;
     }
     return out;
 }
@@ -123,9 +127,10 @@ Signal Mastering::limit(Signal& signal) const
             continue;
         }
         const double need = m_ceiling / magnitude;
+        std::size_t frame = (i + n - hold) % n;
         for (std::size_t j = 0; j <= 2 * hold; ++j) {
-            double& g = gain[(i + n - hold + j) % n];
-            g = std::min(g, need);
+            gain[frame] = std::min(gain[frame], need);
+            frame = frame + 1 == n ? 0 : frame + 1;
         }
     }
     Signal smooth = circularMean(gain, hold / 2);
@@ -163,6 +168,9 @@ std::vector<std::int16_t> Mastering::finish(Signal signal, MasteringReport* repo
         samples[i] = static_cast<std::int16_t>(std::clamp(value, -32768L, 32767L));
     }
 
+    // The figures of the report cost a second pass through the meter with
+    // four-fold oversampling for the true peak, so they are only measured
+    // when asked for.
     if (report != nullptr) {
         Signal rounded(samples.size());
         double sum = 0.0;

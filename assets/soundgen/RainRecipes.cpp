@@ -54,9 +54,13 @@ Signal makeRain(const Loop& loop, Random& rng, const Rain& rain)
     // follow it.
     const Signal wander = loop.modulator(strength, 0.02, 0.2);
     const double wanderLimit = std::pow(10.0, rain.wanderDb / 20.0);
+    Signal strengthGain(n);  // within wanderDb either way of 1
+    for (std::size_t i = 0; i < n; ++i) {
+        strengthGain[i] = std::exp(std::log(wanderLimit) * std::tanh(wander[i]));
+    }
 
     Signal dropLayer(n, 0.0);
-    const auto share = [&](std::size_t i) { return std::pow(wanderLimit, std::tanh(wander[i]) - 1.0); };
+    const auto share = [&](std::size_t i) { return strengthGain[i] / wanderLimit; };
     for (const std::size_t frame : loop.poissonEvents(drops, rain.dropRate * wanderLimit, share)) {
         const double level = std::pow(10.0, -drops.uniform(0.0, rain.rangeDb) / 20.0);
         addImpact(dropLayer, frame, 0.7 * level, drops);
@@ -75,7 +79,7 @@ Signal makeRain(const Loop& loop, Random& rng, const Rain& rain)
         return shapes::highPass(f, rain.bedHighPass) * shapes::lowPass(f, 9000.0) / std::sqrt(f);
     });
     for (std::size_t i = 0; i < n; ++i) {
-        bed[i] *= std::pow(wanderLimit, std::tanh(wander[i]));
+        bed[i] *= strengthGain[i];
     }
     layers::normalise(bed);
 
@@ -84,7 +88,7 @@ Signal makeRain(const Loop& loop, Random& rng, const Rain& rain)
     if (rain.roar > 0.0) {
         Signal roar = loop.shapedNoise(bedNoise, [](double f) { return shapes::highPass(f, 100.0, 3) * shapes::lowPass(f, 300.0, 3); });
         for (std::size_t i = 0; i < n; ++i) {
-            roar[i] *= std::pow(wanderLimit, std::tanh(wander[i]));
+            roar[i] *= strengthGain[i];
         }
         layers::addScaled(out, roar, rain.roar);
     }

@@ -7,16 +7,27 @@
 // them cascades the filters.
 namespace lullabrook::shapes {
 
+// x to a small whole power, by multiplication (these run once per
+// frequency bin, over a million times per layer).
+inline double power(double x, int n)
+{
+    double result = 1.0;
+    for (int i = 0; i < n; ++i) {
+        result *= x;
+    }
+    return result;
+}
+
 // Butterworth high-pass of the given order: -3 dB at the corner.
 inline double highPass(double f, double corner, int order = 2)
 {
-    return 1.0 / std::sqrt(1.0 + std::pow(corner / f, 2.0 * order));
+    return 1.0 / std::sqrt(1.0 + power(corner / f, 2 * order));
 }
 
 // Butterworth low-pass of the given order: -3 dB at the corner.
 inline double lowPass(double f, double corner, int order = 2)
 {
-    return 1.0 / std::sqrt(1.0 + std::pow(f / corner, 2.0 * order));
+    return 1.0 / std::sqrt(1.0 + power(f / corner, 2 * order));
 }
 
 // Second-order resonance with peak gain 1 at the centre; its -3 dB width is

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
             try {
                 const Loop loop(static_cast<std::size_t>(recipe.seconds) * kSampleRate);
                 Random rng(recipe.seed);
-                const auto samples = mastering.finish(recipe.make(loop, rng), &reports[job]);
+                const auto samples = mastering.finish(recipe.make(loop, rng), report ? &reports[job] : nullptr);
                 WavWriter::write((folder / recipe.fileName).string(), samples);
             } catch (const std::exception& e) {
                 const std::lock_guard lock(failuresMutex);

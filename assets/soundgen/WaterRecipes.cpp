@@ -30,7 +30,7 @@ double bubbleRise(Random& rng, double surfaceShare)
 Signal babble(const Loop& loop, Random& rng, double centreHz, double octaves, double q)
 {
     const std::size_t n = loop.frames();
-    const Signal noise = loop.shapedNoise(rng, [](double) { return 1.0; });
+    const Signal noise = loop.whiteNoise(rng);
     const Signal wobble = loop.modulator(rng, 0.5, 6.0);
     const Signal level = loop.modulator(rng, 1.0, 8.0);
     Signal out(n);
@@ -78,9 +78,10 @@ Signal makeStream(const Loop& loop, Random& rng)
 
     // Sparkle: the splashing of small wavelets, 1.5 to 6 kHz, flickering.
     Signal sparkle = loop.shapedNoise(water, [](double f) { return shapes::highPass(f, 1500.0) * shapes::lowPass(f, 6000.0); });
-    const Signal flicker = loop.shapedNoise(water, [](double f) { return f > 3.0 && f < 25.0 ? 1.0 : 0.0; });
+    const Signal flicker = loop.modulator(water, 3.0, 25.0);
     for (std::size_t i = 0; i < n; ++i) {
-        sparkle[i] *= std::pow(layers::toUnit(1.5 * flicker[i]), 2.0);
+        const double level = layers::toUnit(1.5 * flicker[i]);
+        sparkle[i] *= level * level;
     }
     layers::normalise(sparkle);
     layers::addScaled(out, sparkle, 0.2);
@@ -102,13 +103,13 @@ Signal makeWaterfall(const Loop& loop, Random& rng)
     });
     const Signal wander = loop.modulator(water, 0.02, 0.15);
     for (std::size_t i = 0; i < n; ++i) {
-        body[i] *= std::pow(10.0, 1.5 * std::tanh(wander[i]) / 20.0);
+        body[i] *= std::exp(std::log(10.0) * 1.5 / 20.0 * std::tanh(wander[i]));  // within 1.5 dB
     }
 
     // Turbulence: the splashing middle of the sound, 400 Hz to 2.5 kHz,
     // fluttering quickly but shallowly.
     Signal splash = loop.shapedNoise(water, [](double f) { return shapes::highPass(f, 400.0) * shapes::lowPass(f, 2500.0); });
-    const Signal flutter = loop.shapedNoise(water, [](double f) { return f > 4.0 && f < 20.0 ? 1.0 : 0.0; });
+    const Signal flutter = loop.modulator(water, 4.0, 20.0);
     for (std::size_t i = 0; i < n; ++i) {
         splash[i] *= 1.0 + 0.25 * flutter[i];
     }

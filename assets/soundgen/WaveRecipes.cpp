@@ -52,16 +52,25 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
         const auto riseFrames = static_cast<std::size_t>(rise * kSampleRate);
         const auto washFrames = static_cast<std::size_t>(7.0 * wash * kSampleRate);
         const std::size_t first = peakFrame + n - riseFrames;
-        for (std::size_t k = 0; k < riseFrames + washFrames; ++k) {
-            const std::size_t frame = (first + k) % n;
-            if (k < riseFrames) {
-                const double u = static_cast<double>(k) / static_cast<double>(riseFrames);
-                swell[frame] += level * u * u;
-            } else {
-                const double t = static_cast<double>(k - riseFrames) / kSampleRate;
-                swell[frame] += level * std::exp(-t / wash);
-                foam[frame] += level * (1.0 - std::exp(-t / 0.25)) * std::exp(-t / (1.3 * wash));
-            }
+        for (std::size_t k = 0; k < riseFrames; ++k) {
+            const double u = static_cast<double>(k) / static_cast<double>(riseFrames);
+            swell[(first + k) % n] += level * u * u;
+        }
+        // The decays as running products: one multiplication a frame
+        // instead of an exponential.
+        const double washStep = std::exp(-1.0 / (wash * kSampleRate));
+        const double foamStep = std::exp(-1.0 / (1.3 * wash * kSampleRate));
+        const double foamRiseStep = std::exp(-1.0 / (0.25 * kSampleRate));
+        double washLevel = level;
+        double foamLevel = level;
+        double foamRise = 1.0;  // what is left of the foam's rise still to come
+        for (std::size_t k = 0; k < washFrames; ++k) {
+            const std::size_t frame = (peakFrame + k) % n;
+            swell[frame] += washLevel;
+            foam[frame] += foamLevel * (1.0 - foamRise);
+            washLevel *= washStep;
+            foamLevel *= foamStep;
+            foamRise *= foamRiseStep;
         }
     }
 
@@ -90,7 +99,7 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
     // Foam: a fizzing hiss above 2 kHz that flutters, and the pops of the
     // tiny bubbles it is made of (0.3 to 1 mm: 3 to 10 kHz).
     const Signal hiss = loop.shapedNoise(foamNoise, [](double f) { return shapes::highPass(f, 2000.0) * shapes::lowPass(f, 9000.0); });
-    const Signal flutter = loop.shapedNoise(foamNoise, [](double f) { return f > 6.0 && f < 40.0 ? 1.0 : 0.0; });
+    const Signal flutter = loop.modulator(foamNoise, 6.0, 40.0);
     const double peakFoam = *std::max_element(foam.begin(), foam.end());
     Signal foamLayer(n);
     for (std::size_t i = 0; i < n; ++i) {

@@ -69,7 +69,7 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
         v = std::min(1.3, storm.lullSpeed + 0.5 * (above + std::sqrt(above * above + 0.01)));
     }
 
-    const Signal white = loop.shapedNoise(noise, [](double) { return 1.0; });
+    const Signal white = loop.whiteNoise(noise);
     const Signal wobble = loop.modulator(noise, 0.5, 3.0);
 
     // The broad roar, and the whistles, their centres moving with the wind.
@@ -91,7 +91,7 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
         const double s0 = whistleFilters[0].process(white[i]).band;
         const double s1 = whistleFilters[1].process(white[i]).band;
         if (keep) {
-            roar[i] = r * std::pow(w, 1.5);
+            roar[i] = r * w * std::sqrt(w);
             const double sounding = layers::smoothStep(0.35, 0.9, w);
             whistles[0][i] = s0 * sounding * w;
             whistles[1][i] = s1 * sounding * w;
@@ -102,7 +102,7 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
     // The body under the roar: pink noise below 600 Hz, with the wind.
     Signal body = loop.shapedNoise(noise, [](double f) { return shapes::highPass(f, 50.0) * shapes::lowPass(f, 600.0) / std::sqrt(f); });
     for (std::size_t i = 0; i < n; ++i) {
-        body[i] *= std::pow(speed[i], 1.5);
+        body[i] *= speed[i] * std::sqrt(speed[i]);
     }
     layers::normalise(body);
 
@@ -116,7 +116,7 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
         // Snow: a fine, grainy hiss of flakes and crystals driven against
         // everything, stronger with the wind.
         Signal snow = loop.shapedNoise(noise, [](double f) { return shapes::highPass(f, 4000.0, 3) * shapes::lowPass(f, 10000.0); });
-        const Signal grain = loop.shapedNoise(noise, [](double f) { return f > 15.0 && f < 60.0 ? 1.0 : 0.0; });
+        const Signal grain = loop.modulator(noise, 15.0, 60.0);
         for (std::size_t i = 0; i < n; ++i) {
             snow[i] *= (0.3 + 0.7 * speed[i]) * std::max(0.0, 1.0 + 0.5 * grain[i]);
         }
