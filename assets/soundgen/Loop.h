@@ -27,9 +27,6 @@ public:
 
     std::size_t frames() const { return m_frames; }
     double seconds() const { return static_cast<double>(m_frames) / kSampleRate; }
-    // A frame number taken round the loop, for events whose tail runs past
-    // the end.
-    std::size_t wrap(std::size_t frame) const { return frame % m_frames; }
 
     // Noise whose amplitude spectrum follows amplitude(f), f in Hz: every
     // frequency bin of the loop gets that magnitude and a random phase. The

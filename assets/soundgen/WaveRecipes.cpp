@@ -39,9 +39,10 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
     Random low = rng.split();
 
     // Envelopes of the breakers: the swell builds over its rise, breaks, and
-    // washes out exponentially; the foam starts at the break and fizzes out
-    // a little slower. Each breaker is placed round the loop, so the wash of
-    // the last one runs on into the start.
+    // washes out exponentially; the foam starts at the break with the crash
+    // (a burst that dies within a second or two) and then fizzes out a
+    // little slower than the swell. Each breaker is placed round the loop,
+    // so the wash of the last one runs on into the start.
     Signal swell(n, 0.0);
     Signal foam(n, 0.0);
     for (const double peak : loop.jitteredEvents(timing, surf.minGap, surf.maxGap)) {
@@ -60,16 +61,19 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
         // instead of an exponential.
         const double washStep = std::exp(-1.0 / (wash * kSampleRate));
         const double foamStep = std::exp(-1.0 / (1.3 * wash * kSampleRate));
-        const double foamRiseStep = std::exp(-1.0 / (0.25 * kSampleRate));
+        const double crashStep = std::exp(-1.0 / (0.6 * kSampleRate));
+        const double foamRiseStep = std::exp(-1.0 / (0.08 * kSampleRate));
         double washLevel = level;
         double foamLevel = level;
+        double crashLevel = level;
         double foamRise = 1.0;  // what is left of the foam's rise still to come
         for (std::size_t k = 0; k < washFrames; ++k) {
             const std::size_t frame = (peakFrame + k) % n;
             swell[frame] += washLevel;
-            foam[frame] += foamLevel * (1.0 - foamRise);
+            foam[frame] += (foamLevel + crashLevel) * (1.0 - foamRise);
             washLevel *= washStep;
             foamLevel *= foamStep;
+            crashLevel *= crashStep;
             foamRise *= foamRiseStep;
         }
     }
