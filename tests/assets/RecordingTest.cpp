@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,15 @@ const WavFile& recording(const std::string& name)
         found = cache.emplace(name, readWav(soundPath(name))).first;
     }
     return found->second;
+}
+
+// A measured figure as a test property, to six significant digits (see
+// --gtest_output=json for the figures of a whole run).
+std::string figure(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
 }
 
 // Makes a test name out of a file name: letters and digits only.
@@ -86,7 +96,7 @@ TEST_P(RecordingTest, IsSixteenBitMonoPcmAtTheProgramsRateAndLongEnough)
     EXPECT_EQ(file.blockAlign, 2);
     EXPECT_EQ(file.bitsPerSample, 16);
     EXPECT_GE(file.seconds(), GetParam().minSeconds);
-    RecordProperty("seconds", std::to_string(file.seconds()));
+    RecordProperty("seconds", figure(file.seconds()));
 }
 
 TEST_P(RecordingTest, HasTheCommonLoudnessWithHeadroomAndNoOffset)
@@ -99,9 +109,9 @@ TEST_P(RecordingTest, HasTheCommonLoudnessWithHeadroomAndNoOffset)
     EXPECT_NEAR(loudness, -24.0, 1.5);
     EXPECT_LE(peak, -3.0);
     EXPECT_LT(std::fabs(offset), 0.001);
-    RecordProperty("lufs", std::to_string(loudness));
-    RecordProperty("peak_dbfs", std::to_string(peak));
-    RecordProperty("offset", std::to_string(offset));
+    RecordProperty("lufs", figure(loudness));
+    RecordProperty("peak_dbfs", figure(peak));
+    RecordProperty("offset", figure(offset));
 }
 
 TEST_P(RecordingTest, LoopsWithoutASeam)
@@ -111,10 +121,10 @@ TEST_P(RecordingTest, LoopsWithoutASeam)
     const SeamFigures seam = seamFigures(file.samples, kRate);
     EXPECT_LE(seam.jump, seam.jumpPercentile) << "the step from the last sample to the first is larger than all but 0.1 % of the file's own steps";
     EXPECT_LE(seam.seamEnergy, seam.energyPercentile) << "the join carries more high-frequency energy than all but 0.01 % of the file's own 2 ms windows";
-    RecordProperty("jump", std::to_string(seam.jump));
-    RecordProperty("jump_p99_9", std::to_string(seam.jumpPercentile));
-    RecordProperty("seam_energy", std::to_string(seam.seamEnergy));
-    RecordProperty("energy_p99_99", std::to_string(seam.energyPercentile));
+    RecordProperty("jump", figure(seam.jump));
+    RecordProperty("jump_p99_9", figure(seam.jumpPercentile));
+    RecordProperty("seam_energy", figure(seam.seamEnergy));
+    RecordProperty("energy_p99_99", figure(seam.energyPercentile));
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RecordingTest, ::testing::ValuesIn(kRecordings),
@@ -159,12 +169,12 @@ TEST_P(NoiseColourTest, FollowsItsSlopeInEveryThirdOctave)
     ASSERT_FALSE(file.samples.empty()) << file.error;
     const SlopeFit fit = spectralSlope(welchSpectrum(file.samples), kRate, 50.0, 5000.0, 50.0, 8000.0);
     EXPECT_NEAR(fit.line.slope, GetParam().slope, GetParam().tolerance);
-    RecordProperty("slope_db_per_octave", std::to_string(fit.line.slope));
+    RecordProperty("slope_db_per_octave", figure(fit.line.slope));
     double worst = 0.0;
     for (double deviation : fit.deviations) {
         worst = std::max(worst, std::fabs(deviation));
     }
-    RecordProperty("worst_band_db", std::to_string(worst));
+    RecordProperty("worst_band_db", figure(worst));
     ASSERT_EQ(fit.centres.size(), 23u);  // 50 Hz to 8 kHz
     for (std::size_t i = 0; i < fit.centres.size(); ++i) {
         EXPECT_LE(std::fabs(fit.deviations[i]), 1.0) << "third octave at " << fit.centres[i] << " Hz";
@@ -243,7 +253,7 @@ TEST_P(DescriptorTest, LiesInItsRange)
     const double value = item.measure(file.samples);
     EXPECT_GE(value, item.low) << item.fileName << ": " << item.what;
     EXPECT_LE(value, item.high) << item.fileName << ": " << item.what;
-    RecordProperty("value", std::to_string(value));
+    RecordProperty("value", figure(value));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, DescriptorTest, ::testing::ValuesIn(kDescriptors),
