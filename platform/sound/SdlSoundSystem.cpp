@@ -39,18 +39,20 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kMaxBuffers = 64;
-// Device buffer in frames at 22050 Hz: 46 ms, about 21.5 wake-ups a second.
-// A volume change then reaches the speaker within the publication delay
-// (1.5 ms), at most one buffer of waiting for the next callback and the
-// stream's own queue of about one more buffer, plus the 10 ms ramp: about
-// 100 ms at worst. 2048 frames would halve the wake-ups but put the worst
-// case near 200 ms.
-constexpr Uint16 kDeviceFrames = 1024;
+// Device buffer in frames at 22050 Hz: 70 ms, about 14 callbacks a second.
+// A volume change reaches the listener within the publication delay
+// (1.5 ms), at most one buffer of waiting for the next callback (70 ms) and
+// the stream's queue (measured through a PulseAudio null sink: 52 ms of
+// buffer and up to 17 ms in the sink), so within about 140 ms at worst.
+// Larger buffers save little: PulseAudio asks for data in pieces of at most
+// 20 ms whatever the buffer, so SDL's driver wakes about 50 times a second
+// from 1760 frames up, while the worst case would pass 150 ms.
+constexpr Uint16 kDeviceFrames = 1536;
 constexpr auto kQuietBeforePublish = 1500us;  // a burst of operations ends
 constexpr auto kLongestHold = 10ms;           // publish even if they go on
 constexpr auto kSilentBeforeClose = 2s;       // idle device is closed after this
 constexpr auto kReopenInterval = 1s;          // retry after a loss or failed open
-constexpr auto kStatusInterval = 250ms;       // how often an open device is checked
+constexpr auto kStatusInterval = 1s;          // how often an open device is checked
 
 // Every SDL audio call outside the callback goes through this lock: SDL does
 // not promise that its audio functions may be called from two threads.
