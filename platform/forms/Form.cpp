@@ -10,6 +10,14 @@
 
 namespace lullabrook {
 
+namespace {
+
+// Counts the times any window was brought to the front, so that the most
+// recent one can be told (all on the user-interface thread).
+std::uint64_t s_raiseCount = 0;
+
+}  // namespace
+
 MenuItem::MenuItem(Form& form, QAction* action, std::string name)
     : m_form(form), m_action(action), m_name(std::move(name)) {}
 
@@ -59,6 +67,7 @@ void Form::show() {
     }
     m_window->raise();
     m_window->activateWindow();
+    m_raisedAt = ++s_raiseCount;
     m_runtime.throwIfEnded();
     // The window that comes to the front takes the focus at once, as the
     // desktop would give it: to the control that had it in this window, or
@@ -81,11 +90,37 @@ void Form::hide() {
     load();
     if (!m_window)
         return;
+    const bool passFocus = m_window->isVisible() && hasFocus();
     m_window->hide();
     m_runtime.throwIfEnded();
+    if (passFocus)
+        passFocusOn();
 }
 
-void Form::unload() { destroyWindow(true); }
+void Form::unload() {
+    const bool passFocus = isVisible() && hasFocus();
+    destroyWindow(true);
+    if (passFocus)
+        passFocusOn();
+}
+
+bool Form::hasFocus() const {
+    const Control* focused = m_runtime.focusedControl();
+    return focused && &focused->form() == this;
+}
+
+void Form::passFocusOn() {
+    // When the window with the focus goes away, the desktop hands the focus
+    // to the window behind it. Doing it here, at once, keeps the order of
+    // events the same on every platform, with or without a window manager,
+    // and leaves the keyboard working in the program's remaining window.
+    Form* next = nullptr;
+    for (Form* form : m_runtime.forms())
+        if (form != this && form->isVisible() && (!next || form->m_raisedAt > next->m_raisedAt))
+            next = form;
+    if (next)
+        next->show();
+}
 
 void Form::destroyWindow(bool releasePointers) {
     if (!m_window)
@@ -111,6 +146,7 @@ void Form::setFocus() {
                            "Invalid procedure call or argument: SetFocus on the hidden window '" + m_name + "'");
     m_window->raise();
     m_window->activateWindow();
+    m_raisedAt = ++s_raiseCount;
     m_runtime.throwIfEnded();
     const auto order = tabOrder();
     if (!order.empty())

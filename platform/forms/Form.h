@@ -137,6 +137,10 @@ private:
     void destroyWindow(bool releasePointers);
     // The focusable control whose widget is widget, or nullptr.
     Control* controlOf(const QWidget* widget) const;
+    // Whether the program's focus is on one of this form's controls.
+    bool hasFocus() const;
+    // Gives the focus to the visible form brought to the front most recently.
+    void passFocusOn();
 
     Runtime& m_runtime;
     std::string m_name;
@@ -144,6 +148,7 @@ private:
     std::vector<std::unique_ptr<Control>> m_controls;
     std::vector<std::unique_ptr<MenuItem>> m_menuItems;
     bool m_loading = false;
+    std::uint64_t m_raisedAt = 0;  // when the window last came to the front
     bool m_keyPreview = false;
     // Context of the menu items' signal connections while the form is
     // loaded; deleting it at unload cuts them.

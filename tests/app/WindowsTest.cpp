@@ -43,6 +43,26 @@ TEST(Splash, TickHidesAShownSplashAndHelpAboutShowsItAgainWithoutReloading) {
     EXPECT_EQ(h.about().lblVersion().caption(), "kept");
 }
 
+TEST(Splash, WhenTheSplashGoesTheMixerHasTheKeyboardAgain) {
+    for (const char* how : {"tick", "key"}) {
+        SCOPED_TRACE(how);
+        AppHarness h;
+        ASSERT_TRUE(h.startUp());
+        ASSERT_EQ(h.runtime->focusedControl(), &h.about().cbClose());
+        if (std::string(how) == "tick")
+            tick(h);
+        else
+            QTest::keyClick(h.about().cbClose().widget(), Qt::Key_Escape);
+        EXPECT_FALSE(h.about().isVisible());
+        // The focus is back on the scroll bar that had it, Light Rain's.
+        EXPECT_EQ(h.focusedVolume(), 2);
+        EXPECT_EQ(h.boldTitles(), "2");
+        h.sound.clearCalls();
+        QTest::keyClick(h.volume(2).widget(), Qt::Key_Right);
+        EXPECT_EQ(h.volume(2).value(), -12);
+    }
+}
+
 TEST(Splash, SplashClosedBeforeTheTickStaysAwayAndComesBackFilled) {
     AppHarness h;
     ASSERT_TRUE(h.startUp());
