@@ -110,6 +110,10 @@ TEST(StartUp, RunsInOrderAndEndsWithLightRainPlayingAndTheSplashInFront) {
     EXPECT_EQ(h.about().lblProductName().caption(), "Lullabrook");
     EXPECT_EQ(h.main().timerSplash().interval(), 5000);
     EXPECT_EQ(h.main().window()->windowTitle().toStdString(), "lullabrook.example");
+    // A fixed-size mixer of 176 x 314 logical pixels below its menu bar.
+    EXPECT_EQ(h.main().clientArea()->size(), QSize(176, 314));
+    EXPECT_EQ(h.main().window()->minimumSize(), h.main().window()->maximumSize());
+    EXPECT_EQ(h.about().clientArea()->size(), QSize(492, 283));
     EXPECT_TRUE(h.messageBox.shown.empty());
     EXPECT_FALSE(h.runtime->hasEnded());
 }
