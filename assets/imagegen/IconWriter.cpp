@@ -1,5 +1,7 @@
 #include "IconWriter.h"
 
+#include "BinaryOutput.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -9,17 +11,8 @@ namespace lullabrook {
 
 namespace {
 
-void put16(std::string& out, unsigned value)
-{
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void put32(std::string& out, unsigned value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
+void put16(std::string& out, unsigned value) { put16LittleEndian(out, value); }
+void put32(std::string& out, unsigned value) { put32LittleEndian(out, value); }
 
 // Bytes per row of a bitmap with bitsPerRow bits, rows padded to 32 bits.
 std::size_t rowBytes(int bitsPerRow) { return static_cast<std::size_t>((bitsPerRow + 31) / 32 * 4); }
@@ -149,17 +142,7 @@ std::string IconWriter::cursor(const PixelMap& picture)
 
 void IconWriter::save(const std::string& path, const std::string& bytes)
 {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!file) {
-            throw std::runtime_error("cannot write " + temporary);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        throw std::runtime_error("cannot rename " + temporary + " to " + path);
-    }
+    writeFileAtomically(path, bytes);
 }
 
 }  // namespace lullabrook

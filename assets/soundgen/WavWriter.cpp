@@ -1,5 +1,6 @@
 #include "WavWriter.h"
 
+#include "BinaryOutput.h"
 #include "Loop.h"
 
 #include <cstdio>
@@ -10,17 +11,8 @@ namespace lullabrook {
 
 namespace {
 
-void put16(std::string& out, std::uint32_t value)
-{
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void put32(std::string& out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
+void put16(std::string& out, std::uint32_t value) { put16LittleEndian(out, value); }
+void put32(std::string& out, std::uint32_t value) { put32LittleEndian(out, value); }
 
 }  // namespace
 
@@ -50,17 +42,7 @@ void WavWriter::write(const std::string& path, const std::vector<std::int16_t>& 
         put16(bytes, static_cast<std::uint16_t>(sample));
     }
 
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!file) {
-            throw std::runtime_error("cannot write " + temporary);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        throw std::runtime_error("cannot rename " + temporary + " to " + path);
-    }
+    writeFileAtomically(path, bytes);
 }
 
 }  // namespace lullabrook
