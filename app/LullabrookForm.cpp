@@ -10,8 +10,7 @@ constexpr int kNoSoundExitStatus = 1;
 
 }  // namespace
 
-LullabrookForm::LullabrookForm(Runtime& runtime,
-                               ChannelBuffers::SoundSystemFactory createSoundSystem,
+LullabrookForm::LullabrookForm(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem,
                                Form& about, Form& instructions)
     : MixerWindowDesign(runtime, "LullabrookForm"),
       m_buffers(std::move(createSoundSystem)),

@@ -13,8 +13,8 @@ namespace lullabrook {
 // it, for any cause, stops and rewinds every channel and ends the program.
 class LullabrookForm : public MixerWindowDesign {
 public:
-    LullabrookForm(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem,
-                   Form& frmAbout, Form& frmInstructions);
+    LullabrookForm(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem, Form& frmAbout,
+                   Form& frmInstructions);
 
     const SoundCatalogue& catalogue() const { return m_catalogue; }
     ChannelBuffers& buffers() { return m_buffers; }

@@ -32,9 +32,12 @@ QImage MixerPreview::render(QSize size) {
         volume.setLargeChange(2);
         volume.setSmallChange(1);
         std::int16_t step = -20;
-        if (i == 0) step = kLightWavesStep;
-        if (i == 2) step = kLightRainStep;
-        if (i == 4) step = kStreamStep;
+        if (i == 0)
+            step = kLightWavesStep;
+        if (i == 2)
+            step = kLightRainStep;
+        if (i == 4)
+            step = kStreamStep;
         volume.setValue(step);
         Label& title = lblSoundTitle(i);
         title.setCaption(" " + catalogue.title(i));
@@ -71,9 +74,9 @@ QImage MixerPreview::render(QSize size) {
     painter.setFont(captionFont);
     painter.setPen(Qt::white);
     const QRect closeBox(bar.right() - titleHeight + 3, bar.top() + 2, titleHeight - 4, titleHeight - 4);
-    painter.drawText(QRect(bar.left() + iconSize + 5, bar.top(), closeBox.left() - bar.left() - iconSize - 6,
-                           titleHeight),
-                     Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(windowCaption()));
+    painter.drawText(
+        QRect(bar.left() + iconSize + 5, bar.top(), closeBox.left() - bar.left() - iconSize - 6, titleHeight),
+        Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(windowCaption()));
     painter.fillRect(closeBox, QColor(212, 208, 200));
     painter.setPen(QPen(Qt::black, 1.5));
     painter.drawLine(closeBox.topLeft() + QPoint(3, 3), closeBox.bottomRight() - QPoint(3, 3));

@@ -17,8 +17,7 @@ const FontSpec kTitleFont{"Comic Sans MS", 9.75, false};
 
 }  // namespace
 
-MixerWindowDesign::MixerWindowDesign(Runtime& runtime, std::string name)
-    : Form(runtime, std::move(name)) {}
+MixerWindowDesign::MixerWindowDesign(Runtime& runtime, std::string name) : Form(runtime, std::move(name)) {}
 
 std::string MixerWindowDesign::windowCaption() {
     return QString::fromStdString(std::string(productHostName())).toLower().toStdString();

@@ -70,9 +70,17 @@ SoundBuffer& ChannelBuffers::buffer(int channel) const {
     return *slot;
 }
 
-void ChannelBuffers::playLooping(int channel) { buffer(channel).play(kPlayLooping); }
-void ChannelBuffers::stop(int channel) { buffer(channel).stop(); }
-void ChannelBuffers::rewind(int channel) { buffer(channel).setCurrentPosition(0); }
-void ChannelBuffers::setVolume(int channel, std::int32_t volume) { buffer(channel).setVolume(volume); }
+void ChannelBuffers::playLooping(int channel) {
+    buffer(channel).play(kPlayLooping);
+}
+void ChannelBuffers::stop(int channel) {
+    buffer(channel).stop();
+}
+void ChannelBuffers::rewind(int channel) {
+    buffer(channel).setCurrentPosition(0);
+}
+void ChannelBuffers::setVolume(int channel, std::int32_t volume) {
+    buffer(channel).setVolume(volume);
+}
 
 }  // namespace lullabrook

@@ -44,9 +44,9 @@ void SoundCatalogue::fill() {
 
 const std::string& SoundCatalogue::cell(int row, int column) const {
     if (row < 0 || row >= kRows || column < 0 || column >= kColumns)
-        throw RuntimeError(ErrorNumber::SubscriptOutOfRange,
-                           "Subscript out of range: sound catalogue row " + std::to_string(row) +
-                               ", column " + std::to_string(column));
+        throw RuntimeError(ErrorNumber::SubscriptOutOfRange, "Subscript out of range: sound catalogue row " +
+                                                                 std::to_string(row) + ", column " +
+                                                                 std::to_string(column));
     return arrSounds[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 

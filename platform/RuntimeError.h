@@ -18,7 +18,7 @@ inline constexpr int FileNotFound = 53;         // a recording, cursor or pictur
 inline constexpr int ObjectNotSet = 91;         // an empty sound-buffer slot was used
 inline constexpr int BadFileFormat = 321;       // a recording that cannot be used
 inline constexpr int InvalidPropertyValue = 380;
-inline constexpr int InvalidPicture = 481;      // an icon, cursor or picture that cannot be read
+inline constexpr int InvalidPicture = 481;  // an icon, cursor or picture that cannot be read
 }  // namespace ErrorNumber
 
 // A run-time error: every failing operation of the forms runtime and of the

@@ -11,10 +11,10 @@ namespace lullabrook {
 
 namespace {
 
-const QColor kTextColor(100, 4, 52);     // dark maroon
+const QColor kTextColor(100, 4, 52);    // dark maroon
 const QColor kFrameColor(156, 4, 156);  // purple
-constexpr int kMargin = 8;                // pixels between text and page edge
-constexpr int kColumnWidth = 262;         // the text column beside the picture
+constexpr int kMargin = 8;              // pixels between text and page edge
+constexpr int kColumnWidth = 262;       // the text column beside the picture
 
 // Smooth value noise on an integer lattice, from a fixed hash: the texture
 // is the same on every run and every machine.
@@ -35,8 +35,7 @@ double valueNoise(double x, double y, std::uint32_t seed) {
     const double sx = fx * fx * (3 - 2 * fx);
     const double sy = fy * fy * (3 - 2 * fy);
     const double top = latticeValue(x0, y0, seed) * (1 - sx) + latticeValue(x0 + 1, y0, seed) * sx;
-    const double bottom =
-        latticeValue(x0, y0 + 1, seed) * (1 - sx) + latticeValue(x0 + 1, y0 + 1, seed) * sx;
+    const double bottom = latticeValue(x0, y0 + 1, seed) * (1 - sx) + latticeValue(x0 + 1, y0 + 1, seed) * sx;
     return top * (1 - sy) + bottom * sy;
 }
 
@@ -58,8 +57,8 @@ double turbulence(double x, double y, std::uint32_t seed) {
 QString sectionHtml(const HelpPage::Section& section) {
     QString html;
     if (!section.heading.empty())
-        html += "<p style='margin:0'><b>" + QString::fromStdString(section.heading).toHtmlEscaped() +
-                "</b></p>";
+        html +=
+            "<p style='margin:0'><b>" + QString::fromStdString(section.heading).toHtmlEscaped() + "</b></p>";
     html += "<p style='margin-top:0; margin-bottom:8px'>" +
             QString::fromStdString(section.text).toHtmlEscaped() + "</p>";
     return html;
@@ -110,8 +109,9 @@ QImage makeMarbleBackdrop(QSize size) {
 
 std::vector<HelpPage::Section> HelpPage::sections() {
     return {
-        {"", "Lullabrook plays the sound of Light Rain as soon as it starts. Mix in any of the "
-             "other sounds, each at its own volume, to make the blend that relaxes you best."},
+        {"",
+         "Lullabrook plays the sound of Light Rain as soon as it starts. Mix in any of the "
+         "other sounds, each at its own volume, to make the blend that relaxes you best."},
         {"Turn on Sounds",
          "Click the name of a sound, or move its volume control to the right. The name's "
          "background turns green and the name turns bold, which shows that the sound is "
@@ -119,8 +119,7 @@ std::vector<HelpPage::Section> HelpPage::sections() {
         {"Turn off Sound",
          "Click the green name of the sound, or set its volume slider all the way to the "
          "left, to zero."},
-        {"Turn Off All Sounds",
-         "Close Lullabrook, or turn off every sound that is playing."},
+        {"Turn Off All Sounds", "Close Lullabrook, or turn off every sound that is playing."},
         {"Example",
          "In the picture, Light Waves plays at about two thirds of full volume, Light Rain at "
          "half volume, and Stream can barely be heard. Light Waves could be turned off by "
@@ -134,8 +133,8 @@ HelpPage::HelpPage(QImage mixerPicture, QWidget* parent) : QWidget(parent) {
     setAccessibleName("Instructions");
     QString description;
     for (const auto& section : sections())
-        description += QString::fromStdString(section.heading.empty() ? section.text
-                                                                      : section.heading + ". " + section.text) +
+        description += QString::fromStdString(
+                           section.heading.empty() ? section.text : section.heading + ". " + section.text) +
                        "\n";
     setAccessibleDescription(description);
     m_page = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);

@@ -11,16 +11,21 @@ namespace lullabrook {
 
 namespace {
 
-void put16(std::string& out, unsigned value) { put16LittleEndian(out, value); }
-void put32(std::string& out, unsigned value) { put32LittleEndian(out, value); }
+void put16(std::string& out, unsigned value) {
+    put16LittleEndian(out, value);
+}
+void put32(std::string& out, unsigned value) {
+    put32LittleEndian(out, value);
+}
 
 // Bytes per row of a bitmap with bitsPerRow bits, rows padded to 32 bits.
-std::size_t rowBytes(int bitsPerRow) { return static_cast<std::size_t>((bitsPerRow + 31) / 32 * 4); }
+std::size_t rowBytes(int bitsPerRow) {
+    return static_cast<std::size_t>((bitsPerRow + 31) / 32 * 4);
+}
 
 // The picture as it is stored in the file: header, palette, colour bits,
 // mask, rows from the bottom up.
-std::string bitmap(const PixelMap& picture)
-{
+std::string bitmap(const PixelMap& picture) {
     const int w = picture.width();
     const int h = picture.height();
     std::vector<Rgb> palette = {Rgb{0, 0, 0}};
@@ -52,14 +57,14 @@ std::string bitmap(const PixelMap& picture)
     put32(out, 40);  // header size
     put32(out, static_cast<unsigned>(w));
     put32(out, static_cast<unsigned>(2 * h));  // colour bits and mask, one above the other
-    put16(out, 1);   // planes
-    put16(out, 4);   // bits per pixel
-    put32(out, 0);   // no compression
+    put16(out, 1);                             // planes
+    put16(out, 4);                             // bits per pixel
+    put32(out, 0);                             // no compression
     put32(out, static_cast<unsigned>((colourRow + maskRow) * static_cast<std::size_t>(h)));
-    put32(out, 0);   // pixels per metre, across and down: not given
+    put32(out, 0);  // pixels per metre, across and down: not given
     put32(out, 0);
-    put32(out, 0);   // colours used: 0 means all 16
-    put32(out, 0);   // colours important: all
+    put32(out, 0);  // colours used: 0 means all 16
+    put32(out, 0);  // colours important: all
     palette.resize(16, Rgb{0, 0, 0});
     for (const Rgb& colour : palette) {
         out.push_back(static_cast<char>(colour.blue));
@@ -90,8 +95,7 @@ std::string bitmap(const PixelMap& picture)
 // The directory and the bitmaps of an icon (type 1) or cursor (type 2). In
 // a cursor the two fields that an icon uses for planes and bit count hold
 // the hot spot.
-std::string resourceFile(unsigned type, const std::vector<PixelMap>& pictures)
-{
+std::string resourceFile(unsigned type, const std::vector<PixelMap>& pictures) {
     std::string out;
     put16(out, 0);
     put16(out, type);
@@ -127,21 +131,18 @@ std::string resourceFile(unsigned type, const std::vector<PixelMap>& pictures)
 
 }  // namespace
 
-std::string IconWriter::icon(const std::vector<PixelMap>& pictures)
-{
+std::string IconWriter::icon(const std::vector<PixelMap>& pictures) {
     return resourceFile(1, pictures);
 }
 
-std::string IconWriter::cursor(const PixelMap& picture)
-{
+std::string IconWriter::cursor(const PixelMap& picture) {
     if (!picture.hotSpot()) {
         throw std::runtime_error("a cursor needs a hot spot");
     }
     return resourceFile(2, {picture});
 }
 
-void IconWriter::save(const std::string& path, const std::string& bytes)
-{
+void IconWriter::save(const std::string& path, const std::string& bytes) {
     writeFileAtomically(path, bytes);
 }
 

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace lullabrook;
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
@@ -37,7 +36,8 @@ int main(int argc, char** argv)
             const std::string option = args[i++];
             const std::vector<std::string> list = operands();
             if (list.size() < 2 || (option != "--icon" && list.size() != 2)) {
-                throw std::runtime_error(option + " needs an output file and its map" + (option == "--icon" ? "s" : ""));
+                throw std::runtime_error(option + " needs an output file and its map" +
+                                         (option == "--icon" ? "s" : ""));
             }
             std::vector<PixelMap> maps;
             for (std::size_t j = 1; j < list.size(); ++j) {

@@ -7,8 +7,7 @@
 
 namespace lullabrook {
 
-PixelMap PixelMap::load(const std::string& path)
-{
+PixelMap PixelMap::load(const std::string& path) {
     std::ifstream file(path);
     if (!file) {
         throw std::runtime_error("cannot open " + path);
@@ -35,12 +34,14 @@ PixelMap PixelMap::load(const std::string& path)
                 line.pop_back();
             }
             if (static_cast<int>(line.size()) != map.m_width) {
-                fail("pixel line of " + std::to_string(line.size()) + " characters, not " + std::to_string(map.m_width));
+                fail("pixel line of " + std::to_string(line.size()) + " characters, not " +
+                     std::to_string(map.m_width));
             }
             for (int x = 0; x < map.m_width; ++x) {
                 const auto found = legend.find(line[static_cast<std::size_t>(x)]);
                 if (found == legend.end()) {
-                    fail(std::string("character '") + line[static_cast<std::size_t>(x)] + "' is not in the legend");
+                    fail(std::string("character '") + line[static_cast<std::size_t>(x)] +
+                         "' is not in the legend");
                 }
                 map.m_pixels[map.index(x, row)] = found->second;
             }
@@ -53,8 +54,8 @@ PixelMap PixelMap::load(const std::string& path)
             continue;
         }
         if (keyword == "size") {
-            if (!(words >> map.m_width >> map.m_height) || map.m_width <= 0 || map.m_height <= 0 || map.m_width > 256 ||
-                map.m_height > 256) {
+            if (!(words >> map.m_width >> map.m_height) || map.m_width <= 0 || map.m_height <= 0 ||
+                map.m_width > 256 || map.m_height > 256) {
                 fail("size needs a width and a height from 1 to 256");
             }
         } else if (keyword == "hotspot") {
@@ -84,7 +85,8 @@ PixelMap PixelMap::load(const std::string& path)
             if (!words || red < 0 || red > 255 || green < 0 || green > 255 || blue < 0 || blue > 255) {
                 fail("colour needs 'transparent' or red, green and blue from 0 to 255");
             }
-            legend[symbol[0]] = Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)};
+            legend[symbol[0]] = Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                                    static_cast<std::uint8_t>(blue)};
         } else if (keyword == "pixels") {
             if (map.m_width == 0) {
                 fail("pixels before size");
@@ -98,8 +100,8 @@ PixelMap PixelMap::load(const std::string& path)
     if (!inPixels || row != map.m_height) {
         throw std::runtime_error(path + ": expected " + std::to_string(map.m_height) + " pixel lines");
     }
-    if (map.m_hotSpot && (map.m_hotSpot->first < 0 || map.m_hotSpot->first >= map.m_width || map.m_hotSpot->second < 0 ||
-                          map.m_hotSpot->second >= map.m_height)) {
+    if (map.m_hotSpot && (map.m_hotSpot->first < 0 || map.m_hotSpot->first >= map.m_width ||
+                          map.m_hotSpot->second < 0 || map.m_hotSpot->second >= map.m_height)) {
         throw std::runtime_error(path + ": hot spot outside the picture");
     }
     return map;

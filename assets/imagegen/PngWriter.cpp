@@ -8,15 +8,13 @@ namespace lullabrook {
 
 namespace {
 
-void put32(std::string& out, std::uint32_t value)
-{
+void put32(std::string& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<char>((value >> shift) & 0xFF));
     }
 }
 
-std::uint32_t crc32(const std::string& bytes)
-{
+std::uint32_t crc32(const std::string& bytes) {
     static const auto table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t n = 0; n < 256; ++n) {
@@ -35,8 +33,7 @@ std::uint32_t crc32(const std::string& bytes)
     return c ^ 0xFFFFFFFFU;
 }
 
-std::uint32_t adler32(const std::string& bytes)
-{
+std::uint32_t adler32(const std::string& bytes) {
     std::uint32_t a = 1;
     std::uint32_t b = 0;
     for (const char byte : bytes) {
@@ -47,8 +44,7 @@ std::uint32_t adler32(const std::string& bytes)
 }
 
 // A chunk: length, type, data, and the CRC of type and data.
-void chunk(std::string& out, const char* type, const std::string& data)
-{
+void chunk(std::string& out, const char* type, const std::string& data) {
     put32(out, static_cast<std::uint32_t>(data.size()));
     const std::string body = type + data;
     out += body;
@@ -56,8 +52,7 @@ void chunk(std::string& out, const char* type, const std::string& data)
 }
 
 // A zlib stream of stored deflate blocks (at most 65535 bytes each).
-std::string zlibStored(const std::string& raw)
-{
+std::string zlibStored(const std::string& raw) {
     std::string out = "\x78\x01";  // deflate, 32 KiB window, no preset dictionary
     std::size_t at = 0;
     do {
@@ -77,8 +72,7 @@ std::string zlibStored(const std::string& raw)
 
 }  // namespace
 
-std::string PngWriter::encode(const PixelMap& picture)
-{
+std::string PngWriter::encode(const PixelMap& picture) {
     std::string header;
     put32(header, static_cast<std::uint32_t>(picture.width()));
     put32(header, static_cast<std::uint32_t>(picture.height()));

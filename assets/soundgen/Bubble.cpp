@@ -5,20 +5,16 @@
 
 namespace lullabrook {
 
-Bubble Bubble::ofRadius(double radiusMetres, double rise, double gain)
-{
+Bubble Bubble::ofRadius(double radiusMetres, double rise, double gain) {
     const double r = radiusMetres;
     const double decay = 0.13 / r + 0.0072 / std::pow(r, 1.5);
     return Bubble(3.0 / r, decay, rise * decay, gain * std::pow(r / 0.001, 1.5));
 }
 
 Bubble::Bubble(double frequencyHz, double decayPerSecond, double risePerSecond, double amplitude)
-    : m_frequency(frequencyHz), m_decay(decayPerSecond), m_rise(risePerSecond), m_amplitude(amplitude)
-{
-}
+    : m_frequency(frequencyHz), m_decay(decayPerSecond), m_rise(risePerSecond), m_amplitude(amplitude) {}
 
-void Bubble::addTo(Signal& out, std::size_t start) const
-{
+void Bubble::addTo(Signal& out, std::size_t start) const {
     const std::size_t frames = out.size();
     const double dt = 1.0 / kSampleRate;
     // The sine is turned by a rotating unit vector rather than by sin() per

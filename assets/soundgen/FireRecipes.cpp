@@ -15,8 +15,7 @@ namespace {
 // through a band-pass at a random 100 Hz to 1 kHz, the ring of the split
 // wood. Each part is scaled by its own peak, so that level is the crackle's
 // peak whatever the band.
-void addCrackle(Signal& out, std::size_t start, double level, Random& rng)
-{
+void addCrackle(Signal& out, std::size_t start, double level, Random& rng) {
     const std::size_t n = out.size();
     const double duration = rng.uniform(0.020, 0.030);
     const double decay = duration / 4.0;
@@ -39,13 +38,13 @@ void addCrackle(Signal& out, std::size_t start, double level, Random& rng)
         clickPeak = std::max(clickPeak, std::fabs(click[k]));
     }
     for (std::size_t k = 0; k < frames; ++k) {
-        out[(start + k) % n] += level * (ring[k] / ringPeak + snapShare * click[k] / clickPeak) / (1.0 + snapShare);
+        out[(start + k) % n] +=
+            level * (ring[k] / ringPeak + snapShare * click[k] / clickPeak) / (1.0 + snapShare);
     }
 }
 
 // A spark: a tiny tick of 1 to 4 ms above 2 kHz.
-void addSpark(Signal& out, std::size_t start, double level, Random& rng)
-{
+void addSpark(Signal& out, std::size_t start, double level, Random& rng) {
     const std::size_t n = out.size();
     const double decay = rng.uniform(0.001, 0.004) / 4.0;
     Svf tone;
@@ -59,8 +58,7 @@ void addSpark(Signal& out, std::size_t start, double level, Random& rng)
 
 }  // namespace
 
-Signal makeFire(const Loop& loop, Random& rng)
-{
+Signal makeFire(const Loop& loop, Random& rng) {
     const std::size_t n = loop.frames();
     Random flames = rng.split();
     Random hissing = rng.split();
@@ -68,7 +66,8 @@ Signal makeFire(const Loop& loop, Random& rng)
 
     // Lapping: noise around 30 Hz, overdriven so that it flaps with
     // harmonics, the offset this leaves taken out, then kept below 300 Hz.
-    const Signal lapSource = loop.shapedNoise(flames, [](double f) { return shapes::bandPass(f, 30.0, 1.2); });
+    const Signal lapSource =
+        loop.shapedNoise(flames, [](double f) { return shapes::bandPass(f, 30.0, 1.2); });
     const Signal lapLevel = loop.modulator(flames, 0.1, 1.0);
     Signal lapping(n);
     Svf dcBlock;
@@ -98,7 +97,8 @@ Signal makeFire(const Loop& loop, Random& rng)
     // Hiss: noise above 2.5 kHz times a slow random envelope raised to the
     // eighth power, so that it is mostly faint with rare loud bursts, as
     // when steam or gas escapes.
-    Signal hiss = loop.shapedNoise(hissing, [](double f) { return shapes::highPass(f, 2500.0) * shapes::lowPass(f, 9000.0); });
+    Signal hiss = loop.shapedNoise(
+        hissing, [](double f) { return shapes::highPass(f, 2500.0) * shapes::lowPass(f, 9000.0); });
     const Signal hissLevel = loop.modulator(hissing, 0.3, 4.0);
     for (std::size_t i = 0; i < n; ++i) {
         const double level = layers::toUnit(hissLevel[i]);

@@ -25,16 +25,14 @@ public:
     PlanCache() = default;
     PlanCache(const PlanCache&) = delete;
     PlanCache& operator=(const PlanCache&) = delete;
-    ~PlanCache()
-    {
+    ~PlanCache() {
         for (auto& entry : m_plans) {
             fftw_destroy_plan(entry.second);
         }
         fftw_cleanup();
     }
 
-    fftw_plan inverse(std::size_t length)
-    {
+    fftw_plan inverse(std::size_t length) {
         const std::lock_guard lock(m_mutex);
         auto& plan = m_plans[length];
         if (plan == nullptr) {
@@ -57,8 +55,7 @@ private:
     std::map<std::size_t, fftw_plan> m_plans;
 };
 
-fftw_plan inversePlan(std::size_t length)
-{
+fftw_plan inversePlan(std::size_t length) {
     static PlanCache cache;
     return cache.inverse(length);
 }
@@ -68,8 +65,8 @@ struct FftwFree {
 };
 
 // Periodic noise of the given length at the given rate, scaled to an RMS of 1.
-Signal synthesise(std::size_t length, double rate, Random& rng, const std::function<double(double)>& amplitude)
-{
+Signal synthesise(std::size_t length, double rate, Random& rng,
+                  const std::function<double(double)>& amplitude) {
     const std::size_t bins = length / 2 + 1;
     std::unique_ptr<fftw_complex[], FftwFree> spectrum(fftw_alloc_complex(bins));
     std::unique_ptr<double[], FftwFree> samples(fftw_alloc_real(length));
@@ -121,20 +118,17 @@ constexpr std::size_t kControlDecimations[] = {210, 105, 42, 21, 10, 5, 1};
 
 }  // namespace
 
-Loop::Loop(std::size_t frames) : m_frames(frames)
-{
+Loop::Loop(std::size_t frames) : m_frames(frames) {
     if (frames < 4 * kControlDecimations[0]) {
         throw std::invalid_argument("loop too short");
     }
 }
 
-Signal Loop::shapedNoise(Random& rng, const std::function<double(double)>& amplitude) const
-{
+Signal Loop::shapedNoise(Random& rng, const std::function<double(double)>& amplitude) const {
     return synthesise(m_frames, kSampleRate, rng, amplitude);
 }
 
-Signal Loop::whiteNoise(Random& rng) const
-{
+Signal Loop::whiteNoise(Random& rng) const {
     Signal out(m_frames);
     for (double& v : out) {
         v = std::sqrt(3.0) * (2.0 * rng.uniform() - 1.0);
@@ -142,9 +136,10 @@ Signal Loop::whiteNoise(Random& rng) const
     return out;
 }
 
-Signal Loop::modulator(Random& rng, double lowHz, double highHz) const
-{
-    const auto band = [lowHz, highHz](double f) { return f >= lowHz && f <= highHz ? 1.0 / std::sqrt(f) : 0.0; };
+Signal Loop::modulator(Random& rng, double lowHz, double highHz) const {
+    const auto band = [lowHz, highHz](double f) {
+        return f >= lowHz && f <= highHz ? 1.0 / std::sqrt(f) : 0.0;
+    };
     std::size_t decimation = 1;
     for (const std::size_t candidate : kControlDecimations) {
         if (m_frames % candidate == 0 && kSampleRate / static_cast<double>(candidate) >= 8.0 * highHz) {
@@ -153,7 +148,8 @@ Signal Loop::modulator(Random& rng, double lowHz, double highHz) const
         }
     }
     const std::size_t steps = m_frames / decimation;
-    const Signal control = synthesise(steps, static_cast<double>(kSampleRate) / static_cast<double>(decimation), rng, band);
+    const Signal control =
+        synthesise(steps, static_cast<double>(kSampleRate) / static_cast<double>(decimation), rng, band);
     if (decimation == 1) {
         return control;
     }
@@ -168,15 +164,16 @@ Signal Loop::modulator(Random& rng, double lowHz, double highHz) const
         for (std::size_t j = 0; j < decimation; ++j) {
             const double t = static_cast<double>(j) / static_cast<double>(decimation);
             out[step * decimation + j] =
-                p1 + 0.5 * t * (p2 - p0 + t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + t * (3.0 * (p1 - p2) + p3 - p0)));
+                p1 +
+                0.5 * t *
+                    (p2 - p0 + t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + t * (3.0 * (p1 - p2) + p3 - p0)));
         }
     }
     return out;
 }
 
 std::vector<std::size_t> Loop::poissonEvents(Random& rng, double peakRate,
-                                             const std::function<double(std::size_t)>& share) const
-{
+                                             const std::function<double(std::size_t)>& share) const {
     std::vector<std::size_t> events;
     if (peakRate <= 0.0) {
         return events;
@@ -196,15 +193,14 @@ std::vector<std::size_t> Loop::poissonEvents(Random& rng, double peakRate,
     return events;
 }
 
-std::vector<std::size_t> Loop::poissonEvents(Random& rng, double rate) const
-{
+std::vector<std::size_t> Loop::poissonEvents(Random& rng, double rate) const {
     return poissonEvents(rng, rate, [](std::size_t) { return 1.0; });
 }
 
-std::vector<double> Loop::jitteredEvents(Random& rng, double minGap, double maxGap) const
-{
+std::vector<double> Loop::jitteredEvents(Random& rng, double minGap, double maxGap) const {
     const double total = seconds();
-    const auto count = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(total / (0.5 * (minGap + maxGap)))));
+    const auto count =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(total / (0.5 * (minGap + maxGap)))));
     std::vector<double> gaps(count);
     // Draw until the scaled gaps all stay inside the range; a few tries at
     // most, since scaling moves the sum of many draws only a little.

@@ -65,8 +65,7 @@ public:
     // from the start with keep true. The preroll must be longer than the
     // process's memory (its slowest decay).
     template <typename Step>
-    void run(double prerollSeconds, Step&& step) const
-    {
+    void run(double prerollSeconds, Step&& step) const {
         const auto preroll = std::min(m_frames, static_cast<std::size_t>(prerollSeconds * kSampleRate));
         for (std::size_t frame = m_frames - preroll; frame < m_frames; ++frame) {
             step(frame, false);

@@ -17,8 +17,7 @@ struct MeterDeleter {
 };
 using Meter = std::unique_ptr<ebur128_state, MeterDeleter>;
 
-Meter measure(const Signal& signal, int mode)
-{
+Meter measure(const Signal& signal, int mode) {
     Meter meter(ebur128_init(1, kSampleRate, mode));
     if (!meter || ebur128_add_frames_double(meter.get(), signal.data(), signal.size()) != EBUR128_SUCCESS) {
         throw std::runtime_error("loudness meter failed");
@@ -26,8 +25,7 @@ Meter measure(const Signal& signal, int mode)
     return meter;
 }
 
-void removeOffset(Signal& signal)
-{
+void removeOffset(Signal& signal) {
     double sum = 0.0;
     for (double v : signal) {
         sum += v;
@@ -38,16 +36,14 @@ void removeOffset(Signal& signal)
     }
 }
 
-void scale(Signal& signal, double gain)
-{
+void scale(Signal& signal, double gain) {
     for (double& v : signal) {
         v *= gain;
     }
 }
 
 // Mean of each window of 2 * half + 1 frames round the loop.
-Signal circularMean(const Signal& in, std::size_t half)
-{
+Signal circularMean(const Signal& in, std::size_t half) {
     const std::size_t n = in.size();
     const std::size_t width = 2 * half + 1;
     Signal out(n);
@@ -72,8 +68,7 @@ Signal circularMean(const Signal& in, std::size_t half)
 // for the sharp clicks of drops and crackles), and the playback path's
 // resampling will reconstruct it. Interpolation by a Hann-windowed sinc of
 // 16 taps, round the loop.
-double peakBetween(const Signal& signal, std::size_t i)
-{
+double peakBetween(const Signal& signal, std::size_t i) {
     constexpr int taps = 8;  // either side
     const std::size_t n = signal.size();
     double peak = std::max(std::fabs(signal[i]), std::fabs(signal[(i + 1) % n]));
@@ -94,20 +89,16 @@ double peakBetween(const Signal& signal, std::size_t i)
 }  // namespace
 
 Mastering::Mastering(double targetLufs, double ceilingDb)
-    : m_target(targetLufs), m_ceiling(std::pow(10.0, ceilingDb / 20.0))
-{
-}
+    : m_target(targetLufs), m_ceiling(std::pow(10.0, ceilingDb / 20.0)) {}
 
-double Mastering::loudness(const Signal& signal)
-{
+double Mastering::loudness(const Signal& signal) {
     const Meter meter = measure(signal, EBUR128_MODE_I);
     double lufs = 0.0;
     ebur128_loudness_global(meter.get(), &lufs);
     return lufs;
 }
 
-Signal Mastering::limit(Signal& signal) const
-{
+Signal Mastering::limit(Signal& signal) const {
     // The gain each frame needs, spread as a minimum over 5 ms either side,
     // then averaged over 2.5 ms either side: the average of values that are
     // each at most the need of the middle frame is itself at most that need,
@@ -140,8 +131,7 @@ Signal Mastering::limit(Signal& signal) const
     return smooth;
 }
 
-std::vector<std::int16_t> Mastering::finish(Signal signal, MasteringReport* report) const
-{
+std::vector<std::int16_t> Mastering::finish(Signal signal, MasteringReport* report) const {
     // Each round sets the loudness and then limits, which takes a little
     // loudness away again; a few rounds settle within a few hundredths of
     // a LU. The gain of all rounds is kept for the report.
@@ -178,7 +168,8 @@ std::vector<std::int16_t> Mastering::finish(Signal signal, MasteringReport* repo
             rounded[i] = samples[i] / 32768.0;
             sum += rounded[i];
         }
-        const Meter meter = measure(rounded, EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
+        const Meter meter =
+            measure(rounded, EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
         double peak = 0.0;
         double truePeak = 0.0;
         ebur128_loudness_global(meter.get(), &report->loudness);
@@ -189,7 +180,8 @@ std::vector<std::int16_t> Mastering::finish(Signal signal, MasteringReport* repo
         report->offset = sum / static_cast<double>(samples.size());
         const double deepest = *std::min_element(totalGain.begin(), totalGain.end());
         report->deepestCutDb = -20.0 * std::log10(deepest);
-        const auto limited = std::count_if(totalGain.begin(), totalGain.end(), [](double g) { return g < 0.9886; });
+        const auto limited =
+            std::count_if(totalGain.begin(), totalGain.end(), [](double g) { return g < 0.9886; });
         report->limitedShare = static_cast<double>(limited) / static_cast<double>(totalGain.size());
     }
     return samples;

@@ -13,7 +13,9 @@ class OnePole {
 public:
     explicit OnePole(double cornerHz) { setCorner(cornerHz); }
 
-    void setCorner(double cornerHz) { m_coefficient = 1.0 - std::exp(-2.0 * std::numbers::pi * cornerHz / kSampleRate); }
+    void setCorner(double cornerHz) {
+        m_coefficient = 1.0 - std::exp(-2.0 * std::numbers::pi * cornerHz / kSampleRate);
+    }
     double process(double input) { return m_state += m_coefficient * (input - m_state); }
     double value() const { return m_state; }
 

@@ -26,15 +26,15 @@ struct Rain {
 // One drop's impact: a click of 0.3 to 0.8 ms, a burst of noise under a
 // smooth window, dulled by a low-pass of its own (far drops and soft ground
 // sound duller) and scaled so that its peak is the drop's level.
-void addImpact(Signal& out, std::size_t start, double level, Random& rng)
-{
+void addImpact(Signal& out, std::size_t start, double level, Random& rng) {
     const std::size_t n = out.size();
     const auto frames = static_cast<std::size_t>(rng.uniform(0.0003, 0.0008) * kSampleRate) + 2;
     OnePole tone(rng.logUniform(1500.0, 9000.0));
     double pulse[24] = {};
     double peak = 0.0;
     for (std::size_t k = 0; k < frames; ++k) {
-        const double window = std::sin(std::numbers::pi * static_cast<double>(k) / static_cast<double>(frames));
+        const double window =
+            std::sin(std::numbers::pi * static_cast<double>(k) / static_cast<double>(frames));
         pulse[k] = tone.process(window * window * rng.gaussian());
         peak = std::max(peak, std::fabs(pulse[k]));
     }
@@ -43,8 +43,7 @@ void addImpact(Signal& out, std::size_t start, double level, Random& rng)
     }
 }
 
-Signal makeRain(const Loop& loop, Random& rng, const Rain& rain)
-{
+Signal makeRain(const Loop& loop, Random& rng, const Rain& rain) {
     const std::size_t n = loop.frames();
     Random strength = rng.split();
     Random drops = rng.split();
@@ -86,7 +85,8 @@ Signal makeRain(const Loop& loop, Random& rng, const Rain& rain)
     Signal out = dropLayer;
     layers::addScaled(out, bed, rain.bed);
     if (rain.roar > 0.0) {
-        Signal roar = loop.shapedNoise(bedNoise, [](double f) { return shapes::highPass(f, 100.0, 3) * shapes::lowPass(f, 300.0, 3); });
+        Signal roar = loop.shapedNoise(
+            bedNoise, [](double f) { return shapes::highPass(f, 100.0, 3) * shapes::lowPass(f, 300.0, 3); });
         for (std::size_t i = 0; i < n; ++i) {
             roar[i] *= strengthGain[i];
         }
@@ -97,16 +97,26 @@ Signal makeRain(const Loop& loop, Random& rng, const Rain& rain)
 
 }  // namespace
 
-Signal makeLightRain(const Loop& loop, Random& rng)
-{
-    return makeRain(loop, rng, Rain{.dropRate = 60.0, .rangeDb = 30.0, .bubbleShare = 0.45, .bedHighPass = 500.0,
-                                    .bed = 0.6, .roar = 0.0, .wanderDb = 1.0});
+Signal makeLightRain(const Loop& loop, Random& rng) {
+    return makeRain(loop, rng,
+                    Rain{.dropRate = 60.0,
+                         .rangeDb = 30.0,
+                         .bubbleShare = 0.45,
+                         .bedHighPass = 500.0,
+                         .bed = 0.6,
+                         .roar = 0.0,
+                         .wanderDb = 1.0});
 }
 
-Signal makeHeavyRain(const Loop& loop, Random& rng)
-{
-    return makeRain(loop, rng, Rain{.dropRate = 3000.0, .rangeDb = 36.0, .bubbleShare = 0.15, .bedHighPass = 200.0,
-                                    .bed = 0.9, .roar = 0.5, .wanderDb = 2.0});
+Signal makeHeavyRain(const Loop& loop, Random& rng) {
+    return makeRain(loop, rng,
+                    Rain{.dropRate = 3000.0,
+                         .rangeDb = 36.0,
+                         .bubbleShare = 0.15,
+                         .bedHighPass = 200.0,
+                         .bed = 0.9,
+                         .roar = 0.5,
+                         .wanderDb = 2.0});
 }
 
 }  // namespace lullabrook

@@ -13,8 +13,7 @@ namespace lullabrook {
 // so every distribution below is our own too.
 class Random {
 public:
-    explicit Random(std::uint64_t seed)
-    {
+    explicit Random(std::uint64_t seed) {
         for (auto& word : m_state) {
             seed += 0x9E3779B97F4A7C15ULL;
             std::uint64_t z = seed;
@@ -24,8 +23,7 @@ public:
         }
     }
 
-    std::uint64_t next()
-    {
+    std::uint64_t next() {
         const std::uint64_t result = rotl(m_state[1] * 5, 7) * 9;
         const std::uint64_t t = m_state[1] << 17;
         m_state[2] ^= m_state[0];
@@ -48,8 +46,7 @@ public:
 
     // Standard normal deviate (Box-Muller; one of the pair is dropped so that
     // the draw never depends on what was drawn before).
-    double gaussian()
-    {
+    double gaussian() {
         const double u1 = 1.0 - uniform();  // in (0, 1]: the logarithm stays finite
         const double u2 = uniform();
         return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);

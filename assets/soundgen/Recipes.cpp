@@ -2,8 +2,7 @@
 
 namespace lullabrook {
 
-const std::vector<Recipe>& recipes()
-{
+const std::vector<Recipe>& recipes() {
     // The waves loop over two minutes, so that a dozen or more breakers,
     // each different, pass before the pattern comes round again; the other
     // nature sounds loop over one minute, the plain noises over half a

@@ -31,8 +31,7 @@ constexpr double kCeilingDb = -3.3;
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace lullabrook;
 
     bool report = false;
@@ -67,7 +66,8 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        std::fprintf(stderr, "lullabrook_soundgen: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+        std::fprintf(stderr, "lullabrook_soundgen: cannot create %s: %s\n", folder.c_str(),
+                     error.message().c_str());
         return 1;
     }
 
@@ -84,7 +84,8 @@ int main(int argc, char** argv)
             try {
                 const Loop loop(static_cast<std::size_t>(recipe.seconds) * kSampleRate);
                 Random rng(recipe.seed);
-                const auto samples = mastering.finish(recipe.make(loop, rng), report ? &reports[job] : nullptr);
+                const auto samples =
+                    mastering.finish(recipe.make(loop, rng), report ? &reports[job] : nullptr);
                 WavWriter::write((folder / recipe.fileName).string(), samples);
             } catch (const std::exception& e) {
                 const std::lock_guard lock(failuresMutex);
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
             }
         }
     };
-    const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(work.size())));
+    const unsigned threads =
+        std::max(1u, std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(work.size())));
     std::vector<std::thread> pool;
     for (unsigned i = 0; i < threads; ++i) {
         pool.emplace_back(worker);
@@ -105,12 +107,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lullabrook_soundgen: %s\n", failure.c_str());
     }
     if (report) {
-        std::printf("%-24s %6s %9s %10s %10s %10s %9s %9s\n", "recording", "s", "LUFS", "peak dBFS", "true dBTP", "offset",
-                    "cut dB", "limited");
+        std::printf("%-24s %6s %9s %10s %10s %10s %9s %9s\n", "recording", "s", "LUFS", "peak dBFS",
+                    "true dBTP", "offset", "cut dB", "limited");
         for (std::size_t i = 0; i < work.size(); ++i) {
-            std::printf("%-24s %6d %9.2f %10.2f %10.2f %10.1e %9.2f %8.3f%%\n", work[i]->fileName, work[i]->seconds,
-                        reports[i].loudness, reports[i].samplePeakDb, reports[i].truePeakDb, reports[i].offset,
-                        reports[i].deepestCutDb, 100.0 * reports[i].limitedShare);
+            std::printf("%-24s %6d %9.2f %10.2f %10.2f %10.1e %9.2f %8.3f%%\n", work[i]->fileName,
+                        work[i]->seconds, reports[i].loudness, reports[i].samplePeakDb, reports[i].truePeakDb,
+                        reports[i].offset, reports[i].deepestCutDb, 100.0 * reports[i].limitedShare);
         }
     }
     return failures.empty() ? 0 : 1;

@@ -24,8 +24,7 @@ public:
 
     // hz: corner or centre frequency, kept below 45 % of the rate; q: the
     // resonance (0.7071 for a flat low-pass, 20 to 50 for a whistle).
-    void setFrequency(double hz, double q)
-    {
+    void setFrequency(double hz, double q) {
         const double limited = std::clamp(hz, 1.0, 0.45 * kSampleRate);
         const double g = std::tan(std::numbers::pi * limited / kSampleRate);
         m_k = 1.0 / q;
@@ -34,8 +33,7 @@ public:
         m_a3 = g * m_a2;
     }
 
-    Output process(double input)
-    {
+    Output process(double input) {
         const double v3 = input - m_ic2;
         const double v1 = m_a1 * m_ic1 + m_a2 * v3;
         const double v2 = m_ic2 + m_a2 * m_ic1 + m_a3 * v3;

@@ -12,23 +12,20 @@ namespace {
 
 // Radii from smallest to largest, most of them small: a power of a uniform
 // draw spread over the logarithm of the range.
-double skewedRadius(Random& rng, double smallest, double largest, double skew)
-{
+double skewedRadius(Random& rng, double smallest, double largest, double skew) {
     return smallest * std::pow(largest / smallest, std::pow(rng.uniform(), skew));
 }
 
 // A bubble's pitch rise: most bubbles ring deep in the water and hardly
 // rise; some burst out near the surface with a clear upward glide.
-double bubbleRise(Random& rng, double surfaceShare)
-{
+double bubbleRise(Random& rng, double surfaceShare) {
     return rng.chance(surfaceShare) ? rng.uniform(0.2, 0.8) : rng.uniform(0.0, 0.1);
 }
 
 // Narrow-band noise whose centre wobbles around centreHz (by up to
 // octaves either way) and whose level comes and goes: the babble of water
 // running over stones.
-Signal babble(const Loop& loop, Random& rng, double centreHz, double octaves, double q)
-{
+Signal babble(const Loop& loop, Random& rng, double centreHz, double octaves, double q) {
     const std::size_t n = loop.frames();
     const Signal noise = loop.whiteNoise(rng);
     const Signal wobble = loop.modulator(rng, 0.5, 6.0);
@@ -50,8 +47,7 @@ Signal babble(const Loop& loop, Random& rng, double centreHz, double octaves, do
 
 }  // namespace
 
-Signal makeStream(const Loop& loop, Random& rng)
-{
+Signal makeStream(const Loop& loop, Random& rng) {
     const std::size_t n = loop.frames();
     Random bubbles = rng.split();
     Random water = rng.split();
@@ -77,7 +73,8 @@ Signal makeStream(const Loop& loop, Random& rng)
     layers::addScaled(out, rush, 0.35);
 
     // Sparkle: the splashing of small wavelets, 1.5 to 6 kHz, flickering.
-    Signal sparkle = loop.shapedNoise(water, [](double f) { return shapes::highPass(f, 1500.0) * shapes::lowPass(f, 6000.0); });
+    Signal sparkle = loop.shapedNoise(
+        water, [](double f) { return shapes::highPass(f, 1500.0) * shapes::lowPass(f, 6000.0); });
     const Signal flicker = loop.modulator(water, 3.0, 25.0);
     for (std::size_t i = 0; i < n; ++i) {
         const double level = layers::toUnit(1.5 * flicker[i]);
@@ -88,8 +85,7 @@ Signal makeStream(const Loop& loop, Random& rng)
     return out;
 }
 
-Signal makeWaterfall(const Loop& loop, Random& rng)
-{
+Signal makeWaterfall(const Loop& loop, Random& rng) {
     const std::size_t n = loop.frames();
     Random bubbles = rng.split();
     Random water = rng.split();
@@ -99,7 +95,8 @@ Signal makeWaterfall(const Loop& loop, Random& rng)
     // two and no more: a waterfall is steady.
     Signal body = loop.shapedNoise(water, [](double f) {
         const double lowBody = shapes::highPass(f, 60.0) * shapes::lowPass(f, 400.0);
-        return shapes::highPass(f, 35.0) * shapes::lowPass(f, 3000.0) * std::pow(f, -0.55) * (1.0 + 1.5 * lowBody);
+        return shapes::highPass(f, 35.0) * shapes::lowPass(f, 3000.0) * std::pow(f, -0.55) *
+               (1.0 + 1.5 * lowBody);
     });
     const Signal wander = loop.modulator(water, 0.02, 0.15);
     for (std::size_t i = 0; i < n; ++i) {
@@ -108,7 +105,8 @@ Signal makeWaterfall(const Loop& loop, Random& rng)
 
     // Turbulence: the splashing middle of the sound, 400 Hz to 2.5 kHz,
     // fluttering quickly but shallowly.
-    Signal splash = loop.shapedNoise(water, [](double f) { return shapes::highPass(f, 400.0) * shapes::lowPass(f, 2500.0); });
+    Signal splash = loop.shapedNoise(
+        water, [](double f) { return shapes::highPass(f, 400.0) * shapes::lowPass(f, 2500.0); });
     const Signal flutter = loop.modulator(water, 4.0, 20.0);
     for (std::size_t i = 0; i < n; ++i) {
         splash[i] *= 1.0 + 0.25 * flutter[i];

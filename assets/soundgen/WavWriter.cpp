@@ -11,13 +11,16 @@ namespace lullabrook {
 
 namespace {
 
-void put16(std::string& out, std::uint32_t value) { put16LittleEndian(out, value); }
-void put32(std::string& out, std::uint32_t value) { put32LittleEndian(out, value); }
+void put16(std::string& out, std::uint32_t value) {
+    put16LittleEndian(out, value);
+}
+void put32(std::string& out, std::uint32_t value) {
+    put32LittleEndian(out, value);
+}
 
 }  // namespace
 
-void WavWriter::write(const std::string& path, const std::vector<std::int16_t>& samples)
-{
+void WavWriter::write(const std::string& path, const std::vector<std::int16_t>& samples) {
     constexpr std::uint32_t channels = 1;
     constexpr std::uint32_t bitsPerSample = 16;
     constexpr std::uint32_t blockAlign = channels * bitsPerSample / 8;

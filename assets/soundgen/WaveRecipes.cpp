@@ -14,23 +14,22 @@ namespace {
 
 // What sets light surf apart from heavy surf.
 struct Surf {
-    double minGap;        // seconds between breakers
+    double minGap;  // seconds between breakers
     double maxGap;
-    double minRise;       // seconds from the swell's start to the break
+    double minRise;  // seconds from the swell's start to the break
     double maxRise;
-    double minWash;       // time constant of the washing decay, seconds
+    double minWash;  // time constant of the washing decay, seconds
     double maxWash;
-    double jitterDb;      // breaker levels spread this much either way
-    double calmCutoff;    // Hz: the low-pass of the surf between breakers
-    double breakCutoff;   // Hz: ... at the moment of breaking
-    double sea;           // level of the distant sea between breakers (a breaker peaks at 1)
-    double foam;          // weight of the foam layer
-    double foamBubbles;   // bubbles per second at the height of the foam
-    double rumble;        // weight of the 40 to 120 Hz rumble under the breakers
+    double jitterDb;     // breaker levels spread this much either way
+    double calmCutoff;   // Hz: the low-pass of the surf between breakers
+    double breakCutoff;  // Hz: ... at the moment of breaking
+    double sea;          // level of the distant sea between breakers (a breaker peaks at 1)
+    double foam;         // weight of the foam layer
+    double foamBubbles;  // bubbles per second at the height of the foam
+    double rumble;       // weight of the 40 to 120 Hz rumble under the breakers
 };
 
-Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
-{
+Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
     const std::size_t n = loop.frames();
     Random timing = rng.split();
     Random bodyNoise = rng.split();
@@ -80,7 +79,8 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
 
     // The water's roar: brown-pink noise through a low-pass whose corner
     // follows the swell, dark between breakers and bright as one breaks.
-    const Signal source = loop.shapedNoise(bodyNoise, [](double f) { return shapes::highPass(f, 40.0) * std::pow(f, -0.7); });
+    const Signal source =
+        loop.shapedNoise(bodyNoise, [](double f) { return shapes::highPass(f, 40.0) * std::pow(f, -0.7); });
     const Signal seaWander = loop.modulator(low, 0.02, 0.2);
     const double peakSwell = *std::max_element(swell.begin(), swell.end());
     Signal body(n);
@@ -102,7 +102,8 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
 
     // Foam: a fizzing hiss above 2 kHz that flutters, and the pops of the
     // tiny bubbles it is made of (0.3 to 1 mm: 3 to 10 kHz).
-    const Signal hiss = loop.shapedNoise(foamNoise, [](double f) { return shapes::highPass(f, 2000.0) * shapes::lowPass(f, 9000.0); });
+    const Signal hiss = loop.shapedNoise(
+        foamNoise, [](double f) { return shapes::highPass(f, 2000.0) * shapes::lowPass(f, 9000.0); });
     const Signal flutter = loop.modulator(foamNoise, 6.0, 40.0);
     const double peakFoam = *std::max_element(foam.begin(), foam.end());
     Signal foamLayer(n);
@@ -111,9 +112,11 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
     }
     layers::normalise(foamLayer);
     Signal pops(n, 0.0);
-    for (const std::size_t frame : loop.poissonEvents(foamBubbles, surf.foamBubbles, [&](std::size_t i) { return foam[i] / peakFoam; })) {
+    for (const std::size_t frame : loop.poissonEvents(foamBubbles, surf.foamBubbles,
+                                                      [&](std::size_t i) { return foam[i] / peakFoam; })) {
         const double radius = foamBubbles.logUniform(0.0003, 0.001);
-        Bubble::ofRadius(radius, foamBubbles.uniform(0.0, 0.5), foamBubbles.uniform(0.2, 1.0)).addTo(pops, frame);
+        Bubble::ofRadius(radius, foamBubbles.uniform(0.0, 0.5), foamBubbles.uniform(0.2, 1.0))
+            .addTo(pops, frame);
     }
     layers::normalise(pops);
     layers::addScaled(foamLayer, pops, 0.5);
@@ -125,7 +128,8 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
     if (surf.rumble > 0.0) {
         // The thud of heavy water: 40 to 120 Hz, swelling a moment after
         // the break.
-        const Signal rumble = loop.shapedNoise(low, [](double f) { return shapes::highPass(f, 40.0, 4) * shapes::lowPass(f, 120.0, 4); });
+        const Signal rumble = loop.shapedNoise(
+            low, [](double f) { return shapes::highPass(f, 40.0, 4) * shapes::lowPass(f, 120.0, 4); });
         Signal layer(n);
         OnePole lag(0.4);
         loop.run(8.0, [&](std::size_t i, bool keep) {
@@ -142,20 +146,38 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf)
 
 }  // namespace
 
-Signal makeLightWaves(const Loop& loop, Random& rng)
-{
-    return makeSurf(loop, rng, Surf{.minGap = 6.0, .maxGap = 10.0, .minRise = 1.5, .maxRise = 3.0,
-                                    .minWash = 1.5, .maxWash = 2.5, .jitterDb = 2.5,
-                                    .calmCutoff = 250.0, .breakCutoff = 1500.0, .sea = 0.12,
-                                    .foam = 0.3, .foamBubbles = 600.0, .rumble = 0.0});
+Signal makeLightWaves(const Loop& loop, Random& rng) {
+    return makeSurf(loop, rng,
+                    Surf{.minGap = 6.0,
+                         .maxGap = 10.0,
+                         .minRise = 1.5,
+                         .maxRise = 3.0,
+                         .minWash = 1.5,
+                         .maxWash = 2.5,
+                         .jitterDb = 2.5,
+                         .calmCutoff = 250.0,
+                         .breakCutoff = 1500.0,
+                         .sea = 0.12,
+                         .foam = 0.3,
+                         .foamBubbles = 600.0,
+                         .rumble = 0.0});
 }
 
-Signal makeHeavyWaves(const Loop& loop, Random& rng)
-{
-    return makeSurf(loop, rng, Surf{.minGap = 9.0, .maxGap = 14.0, .minRise = 2.0, .maxRise = 3.0,
-                                    .minWash = 2.0, .maxWash = 3.0, .jitterDb = 3.0,
-                                    .calmCutoff = 300.0, .breakCutoff = 3500.0, .sea = 0.15,
-                                    .foam = 0.45, .foamBubbles = 1500.0, .rumble = 0.7});
+Signal makeHeavyWaves(const Loop& loop, Random& rng) {
+    return makeSurf(loop, rng,
+                    Surf{.minGap = 9.0,
+                         .maxGap = 14.0,
+                         .minRise = 2.0,
+                         .maxRise = 3.0,
+                         .minWash = 2.0,
+                         .maxWash = 3.0,
+                         .jitterDb = 3.0,
+                         .calmCutoff = 300.0,
+                         .breakCutoff = 3500.0,
+                         .sea = 0.15,
+                         .foam = 0.45,
+                         .foamBubbles = 1500.0,
+                         .rumble = 0.7});
 }
 
 }  // namespace lullabrook

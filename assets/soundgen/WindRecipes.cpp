@@ -28,18 +28,17 @@ struct Storm {
     double wander;     // RMS of the slow wandering
     double minGust;    // seconds between gusts
     double maxGust;
-    double gustRise;   // how much a gust adds to the speed
-    double roarCalmHz; // centre of the broad roar at speed 0 ...
-    double roarFullHz; // ... and at speed 1
+    double gustRise;    // how much a gust adds to the speed
+    double roarCalmHz;  // centre of the broad roar at speed 0 ...
+    double roarFullHz;  // ... and at speed 1
     double roarQ;
     Whistle whistles[2];
-    double snow;       // weight of the fine hiss of snow above 4 kHz
-    double rumble;     // weight of the 60 to 200 Hz rumble
-    double drive;      // saturation of the whole: a hurricane roars harshly
+    double snow;    // weight of the fine hiss of snow above 4 kHz
+    double rumble;  // weight of the 60 to 200 Hz rumble
+    double drive;   // saturation of the whole: a hurricane roars harshly
 };
 
-Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
-{
+Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
     const std::size_t n = loop.frames();
     Random air = rng.split();
     Random noise = rng.split();
@@ -80,11 +79,13 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
     loop.run(1.0, [&](std::size_t i, bool keep) {
         const double w = speed[i];
         if (i % 16 == 0) {
-            roarFilter.setFrequency(storm.roarCalmHz + (storm.roarFullHz - storm.roarCalmHz) * w, storm.roarQ);
+            roarFilter.setFrequency(storm.roarCalmHz + (storm.roarFullHz - storm.roarCalmHz) * w,
+                                    storm.roarQ);
             for (int j = 0; j < 2; ++j) {
                 const Whistle& whistle = storm.whistles[j];
                 const double pitch = whistle.calmHz + (whistle.fullHz - whistle.calmHz) * w;
-                whistleFilters[j].setFrequency(pitch * (1.0 + 0.015 * wobble[i] * (j == 0 ? 1.0 : -1.0)), whistle.q);
+                whistleFilters[j].setFrequency(pitch * (1.0 + 0.015 * wobble[i] * (j == 0 ? 1.0 : -1.0)),
+                                               whistle.q);
             }
         }
         const double r = roarFilter.process(white[i]).band;
@@ -100,7 +101,8 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
     layers::normalise(roar);
 
     // The body under the roar: pink noise below 600 Hz, with the wind.
-    Signal body = loop.shapedNoise(noise, [](double f) { return shapes::highPass(f, 50.0) * shapes::lowPass(f, 600.0) / std::sqrt(f); });
+    Signal body = loop.shapedNoise(
+        noise, [](double f) { return shapes::highPass(f, 50.0) * shapes::lowPass(f, 600.0) / std::sqrt(f); });
     for (std::size_t i = 0; i < n; ++i) {
         body[i] *= speed[i] * std::sqrt(speed[i]);
     }
@@ -115,7 +117,8 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
     if (storm.snow > 0.0) {
         // Snow: a fine, grainy hiss of flakes and crystals driven against
         // everything, stronger with the wind.
-        Signal snow = loop.shapedNoise(noise, [](double f) { return shapes::highPass(f, 4000.0, 3) * shapes::lowPass(f, 10000.0); });
+        Signal snow = loop.shapedNoise(
+            noise, [](double f) { return shapes::highPass(f, 4000.0, 3) * shapes::lowPass(f, 10000.0); });
         const Signal grain = loop.modulator(noise, 15.0, 60.0);
         for (std::size_t i = 0; i < n; ++i) {
             snow[i] *= (0.3 + 0.7 * speed[i]) * std::max(0.0, 1.0 + 0.5 * grain[i]);
@@ -124,7 +127,8 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
         layers::addScaled(out, snow, storm.snow);
     }
     if (storm.rumble > 0.0) {
-        Signal rumble = loop.shapedNoise(noise, [](double f) { return shapes::highPass(f, 60.0, 3) * shapes::lowPass(f, 200.0, 3); });
+        Signal rumble = loop.shapedNoise(
+            noise, [](double f) { return shapes::highPass(f, 60.0, 3) * shapes::lowPass(f, 200.0, 3); });
         for (std::size_t i = 0; i < n; ++i) {
             rumble[i] *= speed[i] * speed[i];
         }
@@ -142,20 +146,38 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm)
 
 }  // namespace
 
-Signal makeBlizzard(const Loop& loop, Random& rng)
-{
-    return makeStorm(loop, rng, Storm{.meanSpeed = 0.5, .lullSpeed = 0.2, .wander = 0.18, .minGust = 5.0, .maxGust = 9.0, .gustRise = 0.35,
-                                      .roarCalmHz = 400.0, .roarFullHz = 1200.0, .roarQ = 2.5,
-                                      .whistles = {{700.0, 1400.0, 35.0, 0.35}, {1500.0, 2600.0, 45.0, 0.25}},
-                                      .snow = 0.4, .rumble = 0.15, .drive = 0.0});
+Signal makeBlizzard(const Loop& loop, Random& rng) {
+    return makeStorm(loop, rng,
+                     Storm{.meanSpeed = 0.5,
+                           .lullSpeed = 0.2,
+                           .wander = 0.18,
+                           .minGust = 5.0,
+                           .maxGust = 9.0,
+                           .gustRise = 0.35,
+                           .roarCalmHz = 400.0,
+                           .roarFullHz = 1200.0,
+                           .roarQ = 2.5,
+                           .whistles = {{700.0, 1400.0, 35.0, 0.35}, {1500.0, 2600.0, 45.0, 0.25}},
+                           .snow = 0.4,
+                           .rumble = 0.15,
+                           .drive = 0.0});
 }
 
-Signal makeHurricane(const Loop& loop, Random& rng)
-{
-    return makeStorm(loop, rng, Storm{.meanSpeed = 0.55, .lullSpeed = 0.35, .wander = 0.15, .minGust = 3.0, .maxGust = 6.0, .gustRise = 0.5,
-                                      .roarCalmHz = 150.0, .roarFullHz = 600.0, .roarQ = 1.8,
-                                      .whistles = {{350.0, 800.0, 20.0, 0.3}, {800.0, 1400.0, 30.0, 0.2}},
-                                      .snow = 0.0, .rumble = 0.8, .drive = 0.6});
+Signal makeHurricane(const Loop& loop, Random& rng) {
+    return makeStorm(loop, rng,
+                     Storm{.meanSpeed = 0.55,
+                           .lullSpeed = 0.35,
+                           .wander = 0.15,
+                           .minGust = 3.0,
+                           .maxGust = 6.0,
+                           .gustRise = 0.5,
+                           .roarCalmHz = 150.0,
+                           .roarFullHz = 600.0,
+                           .roarQ = 1.8,
+                           .whistles = {{350.0, 800.0, 20.0, 0.3}, {800.0, 1400.0, 30.0, 0.2}},
+                           .snow = 0.0,
+                           .rumble = 0.8,
+                           .drive = 0.6});
 }
 
 }  // namespace lullabrook

@@ -38,28 +38,50 @@ std::optional<QPalette::ColorRole> paletteRole(Color color) {
     if (!isSystemColor(color))
         return std::nullopt;
     switch (color & 0xFFu) {
-    case kScrollBar: return QPalette::Button;
-    case kDesktop: return QPalette::Dark;
-    case kActiveCaption: return QPalette::Highlight;
-    case kInactiveCaption: return QPalette::Mid;
-    case kMenu: return QPalette::Window;
-    case kWindow: return QPalette::Base;
-    case kWindowFrame: return QPalette::Shadow;
-    case kMenuText: return QPalette::WindowText;
-    case kWindowText: return QPalette::WindowText;
-    case kCaptionText: return QPalette::HighlightedText;
-    case kHighlight: return QPalette::Highlight;
-    case kHighlightText: return QPalette::HighlightedText;
-    case kButtonFace: return QPalette::Button;
-    case kButtonShadow: return QPalette::Dark;
-    case kGrayText: return QPalette::PlaceholderText;
-    case kButtonText: return QPalette::ButtonText;
-    case kButtonHighlight: return QPalette::Light;
-    case kDarkShadow: return QPalette::Shadow;
-    case kLight: return QPalette::Midlight;
-    case kInfoText: return QPalette::ToolTipText;
-    case kInfoBackground: return QPalette::ToolTipBase;
-    default: return std::nullopt;
+        case kScrollBar:
+            return QPalette::Button;
+        case kDesktop:
+            return QPalette::Dark;
+        case kActiveCaption:
+            return QPalette::Highlight;
+        case kInactiveCaption:
+            return QPalette::Mid;
+        case kMenu:
+            return QPalette::Window;
+        case kWindow:
+            return QPalette::Base;
+        case kWindowFrame:
+            return QPalette::Shadow;
+        case kMenuText:
+            return QPalette::WindowText;
+        case kWindowText:
+            return QPalette::WindowText;
+        case kCaptionText:
+            return QPalette::HighlightedText;
+        case kHighlight:
+            return QPalette::Highlight;
+        case kHighlightText:
+            return QPalette::HighlightedText;
+        case kButtonFace:
+            return QPalette::Button;
+        case kButtonShadow:
+            return QPalette::Dark;
+        case kGrayText:
+            return QPalette::PlaceholderText;
+        case kButtonText:
+            return QPalette::ButtonText;
+        case kButtonHighlight:
+            return QPalette::Light;
+        case kDarkShadow:
+            return QPalette::Shadow;
+        case kLight:
+            return QPalette::Midlight;
+        case kInfoText:
+            return QPalette::ToolTipText;
+        case kInfoBackground:
+            return QPalette::ToolTipBase;
+        default:
+            return std::nullopt;
     }
 }
 

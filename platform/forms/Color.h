@@ -22,7 +22,9 @@ inline constexpr Color ButtonFace = 0x8000000F;  // the default back colour of l
 inline constexpr Color ButtonText = 0x80000012;
 }  // namespace SystemColor
 
-constexpr bool isSystemColor(Color color) { return (color & 0x80000000u) != 0; }
+constexpr bool isSystemColor(Color color) {
+    return (color & 0x80000000u) != 0;
+}
 
 // The colour to paint with: system colours come from the application palette.
 QColor toQColor(Color color);

@@ -14,9 +14,12 @@ Frame::Frame(Form& form, QWidget* parent) : Control(form, new QFrame(parent)) {
     frame->setLineWidth(1);
 }
 
-QWidget* Frame::container() const { return widget(); }
+QWidget* Frame::container() const {
+    return widget();
+}
 
-Image::Image(Form& form, QWidget* parent) : Control(form, new QLabel(parent)), m_label(static_cast<QLabel*>(widget())) {
+Image::Image(Form& form, QWidget* parent)
+    : Control(form, new QLabel(parent)), m_label(static_cast<QLabel*>(widget())) {
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -38,7 +41,9 @@ void Image::repaintPicture() {
 }
 
 PictureBox::PictureBox(Form& form, QWidget* parent)
-    : Control(form, new QFrame(parent)), m_frame(static_cast<QFrame*>(widget())), m_contents(new QWidget(m_frame)) {
+    : Control(form, new QFrame(parent)),
+      m_frame(static_cast<QFrame*>(widget())),
+      m_contents(new QWidget(m_frame)) {
     // The sunken border is two pixels wide; the contents fill the inside.
     m_frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_frame->setLineWidth(2);
@@ -51,7 +56,9 @@ PictureBox::PictureBox(Form& form, QWidget* parent)
     setBackColor(SystemColor::ButtonFace);
 }
 
-QWidget* PictureBox::contents() const { return m_contents; }
+QWidget* PictureBox::contents() const {
+    return m_contents;
+}
 
 void PictureBox::setBackColor(Color color) {
     applyBackground(m_frame, color);

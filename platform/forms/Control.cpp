@@ -18,25 +18,26 @@ bool ControlLink::eventFilter(QObject* /*watched*/, QEvent* event) {
     if (!m_control.canTakeFocus())
         return false;
     switch (event->type()) {
-    case QEvent::FocusIn: {
-        // Only focus the user gave counts; focus that follows the window
-        // manager's activation comes at a time of its own choosing and is
-        // left out, so that events come in the same order everywhere.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
-            reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
-            m_control.widgetFocusedByUser();
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // The press gives the focus before the widget acts on it, also in a
-        // window that is not active yet (where Qt defers its focus event).
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_control.widget()->isEnabled())
-            m_control.widgetFocusedByUser();
-        break;
-    default:
-        break;
+        case QEvent::FocusIn: {
+            // Only focus the user gave counts; focus that follows the window
+            // manager's activation comes at a time of its own choosing and is
+            // left out, so that events come in the same order everywhere.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+                m_control.widgetFocusedByUser();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The press gives the focus before the widget acts on it, also in a
+            // window that is not active yet (where Qt defers its focus event).
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                m_control.widget()->isEnabled())
+                m_control.widgetFocusedByUser();
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -55,10 +56,13 @@ Control::~Control() {
     m_form.runtime().forgetControl(this);
 }
 
-QObject* Control::context() const { return m_link.get(); }
+QObject* Control::context() const {
+    return m_link.get();
+}
 
 void Control::setGeometryTwips(int left, int top, int width, int height) {
-    m_widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+    m_widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                          twipsToPixels(height));
 }
 
 void Control::setFont(const FontSpec& font) {
@@ -81,12 +85,14 @@ void Control::setTabIndex(std::int16_t index) {
 
 void Control::setFocus() {
     if (!m_form.isVisible())
-        throw RuntimeError(ErrorNumber::InvalidProcedureCall,
-                           "Invalid procedure call or argument: SetFocus on a control of the hidden window '" +
-                               m_form.name() + "'");
+        throw RuntimeError(
+            ErrorNumber::InvalidProcedureCall,
+            "Invalid procedure call or argument: SetFocus on a control of the hidden window '" +
+                m_form.name() + "'");
     if (!canTakeFocus() || !m_widget->isEnabled() || !m_widget->isVisibleTo(m_form.window()))
-        throw RuntimeError(ErrorNumber::InvalidProcedureCall,
-                           "Invalid procedure call or argument: SetFocus on a control that cannot take the focus");
+        throw RuntimeError(
+            ErrorNumber::InvalidProcedureCall,
+            "Invalid procedure call or argument: SetFocus on a control that cannot take the focus");
     Runtime& runtime = m_form.runtime();
     QWidget* window = m_widget->window();
     window->raise();

@@ -9,7 +9,9 @@ namespace lullabrook {
 
 namespace {
 
-[[noreturn]] void overflow() { throw RuntimeError(ErrorNumber::Overflow, "Overflow"); }
+[[noreturn]] void overflow() {
+    throw RuntimeError(ErrorNumber::Overflow, "Overflow");
+}
 
 std::int16_t checked(long value) {
     if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
@@ -33,8 +35,14 @@ std::int16_t toInt16(double value) {
     return static_cast<std::int16_t>(whole);
 }
 
-std::int16_t add16(std::int16_t a, std::int16_t b) { return checked(long{a} + long{b}); }
-std::int16_t sub16(std::int16_t a, std::int16_t b) { return checked(long{a} - long{b}); }
-std::int16_t mul16(std::int16_t a, std::int16_t b) { return checked(long{a} * long{b}); }
+std::int16_t add16(std::int16_t a, std::int16_t b) {
+    return checked(long{a} + long{b});
+}
+std::int16_t sub16(std::int16_t a, std::int16_t b) {
+    return checked(long{a} - long{b});
+}
+std::int16_t mul16(std::int16_t a, std::int16_t b) {
+    return checked(long{a} * long{b});
+}
 
 }  // namespace lullabrook

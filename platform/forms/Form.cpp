@@ -142,8 +142,9 @@ void Form::destroyWindow(bool releasePointers) {
 
 void Form::setFocus() {
     if (!isVisible())
-        throw RuntimeError(ErrorNumber::InvalidProcedureCall,
-                           "Invalid procedure call or argument: SetFocus on the hidden window '" + m_name + "'");
+        throw RuntimeError(
+            ErrorNumber::InvalidProcedureCall,
+            "Invalid procedure call or argument: SetFocus on the hidden window '" + m_name + "'");
     m_window->raise();
     m_window->activateWindow();
     m_raisedAt = ++s_raiseCount;
@@ -153,7 +154,9 @@ void Form::setFocus() {
         order.front()->setFocus();
 }
 
-bool Form::isVisible() const { return m_window && m_window->isVisible(); }
+bool Form::isVisible() const {
+    return m_window && m_window->isVisible();
+}
 
 std::uintptr_t Form::hWnd() {
     load();
@@ -162,9 +165,13 @@ std::uintptr_t Form::hWnd() {
     return static_cast<std::uintptr_t>(m_window->winId());
 }
 
-QWidget* Form::window() const { return m_window; }
+QWidget* Form::window() const {
+    return m_window;
+}
 
-QWidget* Form::clientArea() const { return m_window ? m_window->clientArea() : nullptr; }
+QWidget* Form::clientArea() const {
+    return m_window ? m_window->clientArea() : nullptr;
+}
 
 std::vector<Control*> Form::tabOrder() const {
     std::vector<Control*> order;

@@ -35,7 +35,7 @@ enum class StartUpPosition {
 struct FormDesign {
     std::string caption;
     BorderStyle border = BorderStyle::Sizable;
-    bool controlBox = true;     // false: no title bar at all
+    bool controlBox = true;  // false: no title bar at all
     bool showInTaskbar = true;
     StartUpPosition startUpPosition = StartUpPosition::WindowsDefault;
     int clientWidthTwips = 4800;
@@ -124,8 +124,8 @@ protected:
     // Creates a control as a child of parent (the client area when null).
     template <class T, class... Args>
     T& add(QWidget* parent, Args&&... args) {
-        auto control = std::make_unique<T>(*this, parent ? parent : clientArea(),
-                                           std::forward<Args>(args)...);
+        auto control =
+            std::make_unique<T>(*this, parent ? parent : clientArea(), std::forward<Args>(args)...);
         T& ref = *control;
         m_controls.push_back(std::move(control));
         return ref;

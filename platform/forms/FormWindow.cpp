@@ -3,12 +3,12 @@
 #include "Conversions.h"
 #include "PaletteColor.h"
 
+#include <qdrawutil.h>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
-#include <qdrawutil.h>
 
 namespace lullabrook {
 
@@ -22,16 +22,16 @@ Qt::WindowFlags flagsFor(const FormDesign& design) {
     if (design.border == BorderStyle::FixedDialog && !design.controlBox)
         return flags | Qt::FramelessWindowHint;
     switch (design.border) {
-    case BorderStyle::Sizable:
-        return flags;
-    case BorderStyle::FixedSingle:
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        if (design.controlBox)
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-        return flags;
-    case BorderStyle::FixedDialog:
-        return flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-               Qt::WindowCloseButtonHint;
+        case BorderStyle::Sizable:
+            return flags;
+        case BorderStyle::FixedSingle:
+            flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+            if (design.controlBox)
+                flags |= Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+            return flags;
+        case BorderStyle::FixedDialog:
+            return flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint;
     }
     return flags;
 }

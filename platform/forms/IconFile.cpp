@@ -18,7 +18,8 @@ constexpr int kMaxDimension = 256;
 using Bytes = std::span<const unsigned char>;
 
 Bytes bytesOf(const QByteArray& data) {
-    return Bytes(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<std::size_t>(data.size()));
+    return Bytes(reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<std::size_t>(data.size()));
 }
 
 std::uint32_t readU16(Bytes data, std::size_t at) {
@@ -39,8 +40,7 @@ std::int32_t readI32(Bytes data, std::size_t at) {
 // Decodes one device-independent bitmap with its transparency mask: the
 // colour bitmap (1, 4, 8, 24 or 32 bits per pixel, bottom-up rows padded to
 // 4 bytes) followed by the 1-bit mask in which a set bit is transparent.
-std::optional<QImage> decodeDib(Bytes data, std::size_t offset, std::size_t size,
-                                std::string& error) {
+std::optional<QImage> decodeDib(Bytes data, std::size_t offset, std::size_t size, std::string& error) {
     if (size < kInfoHeaderSize) {
         error = "image header truncated";
         return std::nullopt;
@@ -199,7 +199,8 @@ std::optional<IconFileContents> parseIconFile(const QByteArray& file, std::strin
         }
         QPoint hotSpot;
         if (contents.isCursor) {
-            hotSpot = QPoint(static_cast<int>(readU16(data, entry + 4)), static_cast<int>(readU16(data, entry + 6)));
+            hotSpot = QPoint(static_cast<int>(readU16(data, entry + 4)),
+                             static_cast<int>(readU16(data, entry + 6)));
             if (hotSpot.x() >= image.width() || hotSpot.y() >= image.height()) {
                 error = "hot spot of image " + std::to_string(i + 1) + " lies outside the image";
                 return std::nullopt;

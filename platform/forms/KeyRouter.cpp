@@ -10,19 +10,19 @@ namespace lullabrook {
 
 int KeyRouter::keyAscii(const QKeyEvent& event) {
     switch (event.key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Delete:
-        return -1;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Backspace:
-        return 8;
-    default:
-        break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+            return -1;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Backspace:
+            return 8;
+        default:
+            break;
     }
     const QString text = event.text();
     if (text.isEmpty())
@@ -32,14 +32,14 @@ int KeyRouter::keyAscii(const QKeyEvent& event) {
 
 bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyRelease:
-        m_current = nullptr;
-        return false;
-    case QEvent::KeyPress:
-        break;
-    default:
-        return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyRelease:
+            m_current = nullptr;
+            return false;
+        case QEvent::KeyPress:
+            break;
+        default:
+            return false;
     }
     if (event == m_current)
         return false;
@@ -53,7 +53,8 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     Form* form = window->form();
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers modifiers =
+        key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && modifiers == Qt::NoModifier) {
         const bool backwards = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
         form->tabPressed(widget, backwards);

@@ -24,7 +24,9 @@ void Label::setBackColor(Color color) {
     applyBackground(m_label, color);
 }
 
-bool Label::fontBold() const { return m_label->font().bold(); }
+bool Label::fontBold() const {
+    return m_label->font().bold();
+}
 
 void Label::setFontBold(bool bold) {
     QFont font = m_label->font();
@@ -60,8 +62,12 @@ void Label::setAutoSize(bool autoSize) {
     applyAutoSize();
 }
 
-void Label::setMouseIcon(const Picture& picture) { m_label->setCursor(picture.cursor()); }
+void Label::setMouseIcon(const Picture& picture) {
+    m_label->setCursor(picture.cursor());
+}
 
-void Label::applyAutoSize() { m_label->setAutoSizeMode(m_autoSize, m_alignment == Alignment::Right); }
+void Label::applyAutoSize() {
+    m_label->setAutoSizeMode(m_autoSize, m_alignment == Alignment::Right);
+}
 
 }  // namespace lullabrook

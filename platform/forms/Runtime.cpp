@@ -27,8 +27,12 @@ std::string folderWithoutSeparator(std::string path) {
 
 }  // namespace
 
-Runtime::Runtime(MessageBoxService& messageBox, ProgramEnd& programEnd, ShellService& shell, std::string appPath)
-    : m_messageBox(messageBox), m_programEnd(programEnd), m_shell(shell), m_keyRouter(std::make_unique<KeyRouter>()) {
+Runtime::Runtime(MessageBoxService& messageBox, ProgramEnd& programEnd, ShellService& shell,
+                 std::string appPath)
+    : m_messageBox(messageBox),
+      m_programEnd(programEnd),
+      m_shell(shell),
+      m_keyRouter(std::make_unique<KeyRouter>()) {
     if (appPath.empty() && QCoreApplication::instance())
         appPath = QDir::cleanPath(QCoreApplication::applicationDirPath()).toStdString();
     m_app.path = folderWithoutSeparator(std::move(appPath));
@@ -180,8 +184,12 @@ void Runtime::sessionEnding() {
     }
 }
 
-void Runtime::registerForm(Form* form) { m_forms.push_back(form); }
+void Runtime::registerForm(Form* form) {
+    m_forms.push_back(form);
+}
 
-void Runtime::unregisterForm(Form* form) { std::erase(m_forms, form); }
+void Runtime::unregisterForm(Form* form) {
+    std::erase(m_forms, form);
+}
 
 }  // namespace lullabrook

@@ -74,8 +74,7 @@ public:
     void cancelDeferred(const void* owner);
 
     // A modal message box; an empty title shows the application title.
-    int msgBox(const std::string& prompt, int style = MsgBoxStyle::OkOnly,
-               const std::string& title = {});
+    int msgBox(const std::string& prompt, int style = MsgBoxStyle::OkOnly, const std::string& title = {});
 
     ShellService& shell() { return m_shell; }
 

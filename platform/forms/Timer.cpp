@@ -7,7 +7,8 @@
 
 namespace lullabrook {
 
-Timer::Timer(Form& form, QWidget* parent) : Control(form, new QWidget(parent)), m_timer(new QTimer(widget())) {
+Timer::Timer(Form& form, QWidget* parent)
+    : Control(form, new QWidget(parent)), m_timer(new QTimer(widget())) {
     // A timer has no appearance; its widget only anchors it to the window.
     widget()->hide();
     widget()->setFocusPolicy(Qt::NoFocus);

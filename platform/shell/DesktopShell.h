@@ -19,8 +19,8 @@ class DesktopShell : public ShellService {
 public:
     // Results in the shell's convention: above 32 is success.
     static constexpr std::int32_t kOpened = 42;
-    static constexpr std::int32_t kRefused = 2;        // not a web address
-    static constexpr std::int32_t kDesktopFailed = 31; // the desktop could not open it
+    static constexpr std::int32_t kRefused = 2;         // not a web address
+    static constexpr std::int32_t kDesktopFailed = 31;  // the desktop could not open it
 
     // The step that hands the address to the desktop; true when it did.
     using Opener = std::function<bool(const QUrl&)>;

@@ -60,7 +60,8 @@ void renderTail(const VoiceData& data, VoiceState& state, float* out, std::uint3
     const float from = state.tailFrom * kSampleScale;
     std::uint32_t done = 0;
     while (done < frames && state.tailIndex < kRampFrames) {
-        const std::uint32_t n = std::min({frames - done, kRampFrames - state.tailIndex, data.length - state.tailPosition});
+        const std::uint32_t n =
+            std::min({frames - done, kRampFrames - state.tailIndex, data.length - state.tailPosition});
         const std::int16_t* in = data.samples + state.tailPosition;
         const float* shape = kTables.shape.data() + state.tailIndex;
         float* o = out + done;

@@ -26,19 +26,19 @@ struct VoiceData {
 
 // What the program last asked of one voice.
 struct VoiceControl {
-    bool playing = false;           // sounding (looping) is wanted
-    std::int32_t volume = 0;        // hundredths of a decibel, -10000 to 0
-    std::uint32_t rewindSerial = 0; // bumped for each position change
-    std::uint32_t rewindTo = 0;     // the new play position, in samples
+    bool playing = false;            // sounding (looping) is wanted
+    std::int32_t volume = 0;         // hundredths of a decibel, -10000 to 0
+    std::uint32_t rewindSerial = 0;  // bumped for each position change
+    std::uint32_t rewindTo = 0;      // the new play position, in samples
 };
 
 // What the renderer keeps for one voice between calls. Zero-initialised is
 // a silent voice at the start of its recording.
 struct VoiceState {
-    std::uint32_t position = 0;     // next sample played
-    float gain = 0.0f;              // current linear gain (after the ramp)
-    float rampFrom = 0.0f;          // gain the running ramp started at
-    float rampTo = 0.0f;            // gain the running ramp ends at
+    std::uint32_t position = 0;             // next sample played
+    float gain = 0.0f;                      // current linear gain (after the ramp)
+    float rampFrom = 0.0f;                  // gain the running ramp started at
+    float rampTo = 0.0f;                    // gain the running ramp ends at
     std::uint32_t rampIndex = kRampFrames;  // samples into the ramp; kRampFrames when idle
     std::uint32_t rewindSerial = 0;
     // After a rewind while sounding, the old play position fades out here

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 namespace lullabrook {
@@ -45,18 +45,25 @@ std::string chunkName(const unsigned char* p) {
 
 std::string formatTagName(std::uint16_t tag) {
     switch (tag) {
-    case 0x0002: return "Microsoft ADPCM";
-    case 0x0006: return "A-law";
-    case 0x0007: return "mu-law";
-    case 0x0011: return "IMA ADPCM";
-    case 0x0031: return "GSM 6.10";
-    case 0x0050: return "MPEG";
-    case 0x0055: return "MPEG Layer 3";
-    default: {
-        char text[32];
-        std::snprintf(text, sizeof text, "format tag 0x%04X", tag);
-        return text;
-    }
+        case 0x0002:
+            return "Microsoft ADPCM";
+        case 0x0006:
+            return "A-law";
+        case 0x0007:
+            return "mu-law";
+        case 0x0011:
+            return "IMA ADPCM";
+        case 0x0031:
+            return "GSM 6.10";
+        case 0x0050:
+            return "MPEG";
+        case 0x0055:
+            return "MPEG Layer 3";
+        default: {
+            char text[32];
+            std::snprintf(text, sizeof text, "format tag 0x%04X", tag);
+            return text;
+        }
     }
 }
 
@@ -149,9 +156,9 @@ WavLayout checkLayout(std::span<const unsigned char> bytes) {
     if (layout.rate < kMinFileRate || layout.rate > kMaxFileRate)
         throw BadFormat{"sample rate " + std::to_string(layout.rate) + " Hz is outside " +
                         std::to_string(kMinFileRate) + " to " + std::to_string(kMaxFileRate) + " Hz"};
-    const bool bitsOk = layout.isFloat ? (layout.bits == 32 || layout.bits == 64)
-                                       : (layout.bits == 8 || layout.bits == 16 || layout.bits == 24 ||
-                                          layout.bits == 32);
+    const bool bitsOk =
+        layout.isFloat ? (layout.bits == 32 || layout.bits == 64)
+                       : (layout.bits == 8 || layout.bits == 16 || layout.bits == 24 || layout.bits == 32);
     if (!bitsOk)
         throw BadFormat{std::to_string(layout.bits) + "-bit " + (layout.isFloat ? "float" : "integer") +
                         " samples are not supported"};
@@ -175,7 +182,9 @@ struct MemoryFile {
     sf_count_t position;
 };
 
-sf_count_t memoryLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
+sf_count_t memoryLength(void* user) {
+    return static_cast<MemoryFile*>(user)->size;
+}
 
 sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
     auto* file = static_cast<MemoryFile*>(user);
@@ -199,9 +208,13 @@ sf_count_t memoryRead(void* destination, sf_count_t count, void* user) {
     return n;
 }
 
-sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t memoryWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
 
-sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+sf_count_t memoryTell(void* user) {
+    return static_cast<MemoryFile*>(user)->position;
+}
 
 // A small deterministic generator for the dither, so that loading the same
 // file twice gives the same samples.
@@ -271,8 +284,8 @@ Recording decode(std::span<const unsigned char> bytes) {
         info.channels != layout.channels || info.samplerate != static_cast<int>(layout.rate))
         throw BadFormat{"the WAV data does not read as the PCM its header describes"};
 
-    const std::uint64_t frames = std::min<std::uint64_t>(layout.frames, static_cast<std::uint64_t>(
-                                                                            std::max<sf_count_t>(info.frames, 0)));
+    const std::uint64_t frames = std::min<std::uint64_t>(
+        layout.frames, static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0)));
     if (frames == 0)
         throw BadFormat{"the data chunk holds no samples"};
 

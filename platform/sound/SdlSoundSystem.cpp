@@ -186,7 +186,8 @@ private:
         m_exchange.refresh();
         const MixSnapshot& snapshot = m_exchange.front();
         const std::size_t voices = snapshot.voices;
-        std::span<float> out(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
+        std::span<float> out(reinterpret_cast<float*>(stream),
+                             static_cast<std::size_t>(length) / sizeof(float));
         renderMix(std::span(snapshot.data).first(voices), std::span(snapshot.control).first(voices),
                   std::span(m_states).first(voices), out);
         bool audible = false;
@@ -361,15 +362,16 @@ private:
 
 class SdlSoundBuffer final : public SoundBuffer {
 public:
-    SdlSoundBuffer(std::shared_ptr<SoundEngine> engine, std::uint32_t voice, std::uint32_t flags, std::uint32_t bytes)
+    SdlSoundBuffer(std::shared_ptr<SoundEngine> engine, std::uint32_t voice, std::uint32_t flags,
+                   std::uint32_t bytes)
         : m_engine(std::move(engine)), m_voice(voice), m_flags(flags), m_bytes(bytes) {}
 
     void play(std::int32_t flags) override {
         // Every buffer is a looping voice; one-shot play is not offered.
         if (flags != kPlayLooping)
-            throw RuntimeError(ErrorNumber::InvalidPropertyValue,
-                               "Invalid property value: play flags " + std::to_string(flags) +
-                                   " (only looping play is supported)");
+            throw RuntimeError(ErrorNumber::InvalidPropertyValue, "Invalid property value: play flags " +
+                                                                      std::to_string(flags) +
+                                                                      " (only looping play is supported)");
         m_engine->setPlaying(m_voice, true);
     }
 
@@ -389,9 +391,9 @@ public:
             throw RuntimeError(ErrorNumber::InvalidProcedureCall,
                                "Invalid procedure call: the buffer was created without volume control");
         if (volume < kVolumeMin || volume > kVolumeMax)
-            throw RuntimeError(ErrorNumber::InvalidPropertyValue,
-                               "Invalid property value: volume " + std::to_string(volume) +
-                                   " is outside -10000 to 0");
+            throw RuntimeError(
+                ErrorNumber::InvalidPropertyValue,
+                "Invalid property value: volume " + std::to_string(volume) + " is outside -10000 to 0");
         m_engine->setVolume(m_voice, volume);
     }
 
@@ -404,7 +406,8 @@ private:
 
 class SdlSoundDevice final : public SoundDevice {
 public:
-    explicit SdlSoundDevice(std::shared_ptr<SdlAudio> audio) : m_engine(std::make_shared<SoundEngine>(std::move(audio))) {}
+    explicit SdlSoundDevice(std::shared_ptr<SdlAudio> audio)
+        : m_engine(std::make_shared<SoundEngine>(std::move(audio))) {}
 
     void setCooperativeLevel(WindowHandle window, std::int32_t level) override {
         if (window == 0 || level < kCooperativeNormal || level > 4)
@@ -415,7 +418,8 @@ public:
         m_level = level;
     }
 
-    std::shared_ptr<SoundBuffer> createSoundBufferFromFile(const std::string& path, BufferDescription& description,
+    std::shared_ptr<SoundBuffer> createSoundBufferFromFile(const std::string& path,
+                                                           BufferDescription& description,
                                                            WaveFormat& format) override {
         Recording recording = loadRecording(path);
         const auto bytes = static_cast<std::uint32_t>(recording.samples.size() * sizeof(std::int16_t));
@@ -453,7 +457,9 @@ private:
     // Opens the default output once and closes it again, so that a device
     // that cannot play fails here rather than silently later.
     static void checkDefaultOutput() {
-        const SDL_AudioSpec wanted = mixSpec([](void*, Uint8* stream, int length) { SDL_memset(stream, 0, static_cast<std::size_t>(length)); }, nullptr);
+        const SDL_AudioSpec wanted = mixSpec(
+            [](void*, Uint8* stream, int length) { SDL_memset(stream, 0, static_cast<std::size_t>(length)); },
+            nullptr);
         SDL_AudioSpec obtained{};
         std::lock_guard lock(sdlLock());
         const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
@@ -468,6 +474,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<SoundSystem> createSdlSoundSystem() { return std::make_shared<SdlSoundSystem>(); }
+std::shared_ptr<SoundSystem> createSdlSoundSystem() {
+    return std::make_shared<SdlSoundSystem>();
+}
 
 }  // namespace lullabrook

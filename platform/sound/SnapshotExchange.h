@@ -23,9 +23,7 @@ public:
     T& back() { return m_slots[m_back]; }
 
     // Writer side: makes back() the newest snapshot.
-    void publish() {
-        m_back = m_middle.exchange(m_back | kFresh, std::memory_order_acq_rel) & kIndexMask;
-    }
+    void publish() { m_back = m_middle.exchange(m_back | kFresh, std::memory_order_acq_rel) & kIndexMask; }
 
     // Reader side: moves to the newest snapshot if one was published since
     // the last call. Returns whether front() changed.

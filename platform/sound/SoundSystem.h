@@ -19,11 +19,11 @@ using WindowHandle = std::uintptr_t;
 
 // Buffer capability flags, as the program sets them in its buffer description.
 namespace BufferCaps {
-inline constexpr std::uint32_t Static = 0x2;           // whole recording held in memory
-inline constexpr std::uint32_t CtrlFrequency = 0x20;   // frequency changes accepted
-inline constexpr std::uint32_t CtrlPan = 0x40;         // pan changes accepted
-inline constexpr std::uint32_t CtrlVolume = 0x80;      // volume changes accepted (setVolume needs it)
-inline constexpr std::uint32_t GlobalFocus = 0x8000;   // keeps sounding without the input focus
+inline constexpr std::uint32_t Static = 0x2;          // whole recording held in memory
+inline constexpr std::uint32_t CtrlFrequency = 0x20;  // frequency changes accepted
+inline constexpr std::uint32_t CtrlPan = 0x40;        // pan changes accepted
+inline constexpr std::uint32_t CtrlVolume = 0x80;     // volume changes accepted (setVolume needs it)
+inline constexpr std::uint32_t GlobalFocus = 0x8000;  // keeps sounding without the input focus
 }  // namespace BufferCaps
 
 inline constexpr std::int32_t kPlayLooping = 1;        // play flag: loop without end

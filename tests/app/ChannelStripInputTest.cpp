@@ -20,9 +20,18 @@ namespace lullabrook::testing {
 namespace {
 
 enum class Action {
-    LeftArrow, RightArrow, TroughLeft, TroughRight,
-    KeyLeft, KeyUp, KeyRight, KeyDown, KeyPageUp, KeyPageDown,
-    DragToLeftEnd, DragToRightEnd,
+    LeftArrow,
+    RightArrow,
+    TroughLeft,
+    TroughRight,
+    KeyLeft,
+    KeyUp,
+    KeyRight,
+    KeyDown,
+    KeyPageUp,
+    KeyPageDown,
+    DragToLeftEnd,
+    DragToRightEnd,
 };
 
 QRect partOf(QScrollBar* bar, QStyle::SubControl part) {
@@ -41,47 +50,60 @@ QRect partOf(QScrollBar* bar, QStyle::SubControl part) {
 
 void perform(QScrollBar* bar, Action action) {
     switch (action) {
-    case Action::LeftArrow:
-        QTest::mouseClick(bar, Qt::LeftButton, {}, partOf(bar, QStyle::SC_ScrollBarSubLine).center());
-        break;
-    case Action::RightArrow:
-        QTest::mouseClick(bar, Qt::LeftButton, {}, partOf(bar, QStyle::SC_ScrollBarAddLine).center());
-        break;
-    case Action::TroughLeft: {
-        const QRect page = partOf(bar, QStyle::SC_ScrollBarSubPage);
-        // At the left end there is no trough left of the thumb: click just
-        // left of the thumb, which is then the thumb itself.
-        const QPoint at = page.width() > 0
-                              ? page.center()
-                              : QPoint(partOf(bar, QStyle::SC_ScrollBarSlider).left() + 1, bar->height() / 2);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
-        break;
-    }
-    case Action::TroughRight: {
-        const QRect page = partOf(bar, QStyle::SC_ScrollBarAddPage);
-        const QPoint at = page.width() > 0
-                              ? page.center()
-                              : QPoint(partOf(bar, QStyle::SC_ScrollBarSlider).right() - 1, bar->height() / 2);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
-        break;
-    }
-    case Action::KeyLeft: QTest::keyClick(bar, Qt::Key_Left); break;
-    case Action::KeyUp: QTest::keyClick(bar, Qt::Key_Up); break;
-    case Action::KeyRight: QTest::keyClick(bar, Qt::Key_Right); break;
-    case Action::KeyDown: QTest::keyClick(bar, Qt::Key_Down); break;
-    case Action::KeyPageUp: QTest::keyClick(bar, Qt::Key_PageUp); break;
-    case Action::KeyPageDown: QTest::keyClick(bar, Qt::Key_PageDown); break;
-    case Action::DragToLeftEnd:
-    case Action::DragToRightEnd: {
-        const QPoint from = partOf(bar, QStyle::SC_ScrollBarSlider).center();
-        const QRect groove = partOf(bar, QStyle::SC_ScrollBarGroove);
-        const QPoint to(action == Action::DragToLeftEnd ? groove.left() - 20 : groove.right() + 20, from.y());
-        QTest::mousePress(bar, Qt::LeftButton, {}, from);
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(bar, from + (to - from) * step / 4);
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
-        break;
-    }
+        case Action::LeftArrow:
+            QTest::mouseClick(bar, Qt::LeftButton, {}, partOf(bar, QStyle::SC_ScrollBarSubLine).center());
+            break;
+        case Action::RightArrow:
+            QTest::mouseClick(bar, Qt::LeftButton, {}, partOf(bar, QStyle::SC_ScrollBarAddLine).center());
+            break;
+        case Action::TroughLeft: {
+            const QRect page = partOf(bar, QStyle::SC_ScrollBarSubPage);
+            // At the left end there is no trough left of the thumb: click just
+            // left of the thumb, which is then the thumb itself.
+            const QPoint at = page.width() > 0 ? page.center()
+                                               : QPoint(partOf(bar, QStyle::SC_ScrollBarSlider).left() + 1,
+                                                        bar->height() / 2);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+            break;
+        }
+        case Action::TroughRight: {
+            const QRect page = partOf(bar, QStyle::SC_ScrollBarAddPage);
+            const QPoint at = page.width() > 0 ? page.center()
+                                               : QPoint(partOf(bar, QStyle::SC_ScrollBarSlider).right() - 1,
+                                                        bar->height() / 2);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+            break;
+        }
+        case Action::KeyLeft:
+            QTest::keyClick(bar, Qt::Key_Left);
+            break;
+        case Action::KeyUp:
+            QTest::keyClick(bar, Qt::Key_Up);
+            break;
+        case Action::KeyRight:
+            QTest::keyClick(bar, Qt::Key_Right);
+            break;
+        case Action::KeyDown:
+            QTest::keyClick(bar, Qt::Key_Down);
+            break;
+        case Action::KeyPageUp:
+            QTest::keyClick(bar, Qt::Key_PageUp);
+            break;
+        case Action::KeyPageDown:
+            QTest::keyClick(bar, Qt::Key_PageDown);
+            break;
+        case Action::DragToLeftEnd:
+        case Action::DragToRightEnd: {
+            const QPoint from = partOf(bar, QStyle::SC_ScrollBarSlider).center();
+            const QRect groove = partOf(bar, QStyle::SC_ScrollBarGroove);
+            const QPoint to(action == Action::DragToLeftEnd ? groove.left() - 20 : groove.right() + 20,
+                            from.y());
+            QTest::mousePress(bar, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(bar, from + (to - from) * step / 4);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+            break;
+        }
     }
 }
 
@@ -152,27 +174,26 @@ TEST_P(ScrollBarActions, MoveTheValueAndSoundAsAUserExpects) {
 
 INSTANTIATE_TEST_SUITE_P(
     UserActions, ScrollBarActions,
-    ::testing::Values(
-        Case{"LeftArrowFromOffDoesNothing", 4, -20, Action::LeftArrow, -20},
-        Case{"TroughLeftFromOffDoesNothing", 4, -20, Action::TroughLeft, -20},
-        Case{"PageUpFromOffDoesNothing", 4, -20, Action::KeyPageUp, -20},
-        Case{"DragLeftFromOffDoesNothing", 4, -20, Action::DragToLeftEnd, -20},
-        Case{"RightArrowFromOffPlaysQuietest", 4, -20, Action::RightArrow, -19},
-        Case{"TroughRightFromOffTwoSteps", 4, -20, Action::TroughRight, -18},
-        Case{"LeftArrowOneStepDown", 7, -13, Action::LeftArrow, -14},
-        Case{"TroughLeftTwoStepsDown", 7, -13, Action::TroughLeft, -15},
-        Case{"TroughLeftStopsAtOff", 7, -19, Action::TroughLeft, -20},
-        Case{"KeyLeftTowardsOff", 3, -13, Action::KeyLeft, -14},
-        Case{"KeyUpTowardsOff", 3, -13, Action::KeyUp, -14},
-        Case{"KeyRightTowardsFull", 3, -13, Action::KeyRight, -12},
-        Case{"KeyDownTowardsFull", 3, -13, Action::KeyDown, -12},
-        Case{"PageUpTwoStepsTowardsOff", 3, -13, Action::KeyPageUp, -15},
-        Case{"PageDownTwoStepsTowardsFull", 3, -13, Action::KeyPageDown, -11},
-        Case{"PageDownStopsAtFull", 3, -1, Action::KeyPageDown, 0},
-        Case{"RightArrowAtFullDoesNothing", 9, 0, Action::RightArrow, 0},
-        Case{"KeyDownAtFullDoesNothing", 9, 0, Action::KeyDown, 0},
-        Case{"DragToOffStops", 9, -5, Action::DragToLeftEnd, -20},
-        Case{"DragToFullOnceOnRelease", 9, -15, Action::DragToRightEnd, 0}),
+    ::testing::Values(Case{"LeftArrowFromOffDoesNothing", 4, -20, Action::LeftArrow, -20},
+                      Case{"TroughLeftFromOffDoesNothing", 4, -20, Action::TroughLeft, -20},
+                      Case{"PageUpFromOffDoesNothing", 4, -20, Action::KeyPageUp, -20},
+                      Case{"DragLeftFromOffDoesNothing", 4, -20, Action::DragToLeftEnd, -20},
+                      Case{"RightArrowFromOffPlaysQuietest", 4, -20, Action::RightArrow, -19},
+                      Case{"TroughRightFromOffTwoSteps", 4, -20, Action::TroughRight, -18},
+                      Case{"LeftArrowOneStepDown", 7, -13, Action::LeftArrow, -14},
+                      Case{"TroughLeftTwoStepsDown", 7, -13, Action::TroughLeft, -15},
+                      Case{"TroughLeftStopsAtOff", 7, -19, Action::TroughLeft, -20},
+                      Case{"KeyLeftTowardsOff", 3, -13, Action::KeyLeft, -14},
+                      Case{"KeyUpTowardsOff", 3, -13, Action::KeyUp, -14},
+                      Case{"KeyRightTowardsFull", 3, -13, Action::KeyRight, -12},
+                      Case{"KeyDownTowardsFull", 3, -13, Action::KeyDown, -12},
+                      Case{"PageUpTwoStepsTowardsOff", 3, -13, Action::KeyPageUp, -15},
+                      Case{"PageDownTwoStepsTowardsFull", 3, -13, Action::KeyPageDown, -11},
+                      Case{"PageDownStopsAtFull", 3, -1, Action::KeyPageDown, 0},
+                      Case{"RightArrowAtFullDoesNothing", 9, 0, Action::RightArrow, 0},
+                      Case{"KeyDownAtFullDoesNothing", 9, 0, Action::KeyDown, 0},
+                      Case{"DragToOffStops", 9, -5, Action::DragToLeftEnd, -20},
+                      Case{"DragToFullOnceOnRelease", 9, -15, Action::DragToRightEnd, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChannelStrip, ReLevellingAPlayingChannelPlaysOnWithoutRestart) {

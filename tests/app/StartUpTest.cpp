@@ -15,14 +15,12 @@ namespace lullabrook::testing {
 namespace {
 
 const char* const kTitles[] = {"Light Waves", "Heavy Waves", "Light Rain", "Heavy Rain",
-                               "Stream", "Waterfall", "Fire", "Blizzard",
-                               "Hurricane", "White Noise", "Pink Noise", "Brown Noise"};
-const char* const kFiles[] = {"Nature Waves Light.wav", "Nature Waves Heavy.wav",
-                              "Nature Rain Light.wav", "Nature rain heavy.wav",
-                              "Nature stream.wav", "Nature Waterfall.wav",
-                              "Nature fire.wav", "Nature blizzard.wav",
-                              "Nature Hurricane.wav", "Noise White.wav",
-                              "Noise Pink.wav", "Noise Brown.wav"};
+                               "Stream",      "Waterfall",   "Fire",       "Blizzard",
+                               "Hurricane",   "White Noise", "Pink Noise", "Brown Noise"};
+const char* const kFiles[] = {"Nature Waves Light.wav", "Nature Waves Heavy.wav", "Nature Rain Light.wav",
+                              "Nature rain heavy.wav",  "Nature stream.wav",      "Nature Waterfall.wav",
+                              "Nature fire.wav",        "Nature blizzard.wav",    "Nature Hurricane.wav",
+                              "Noise White.wav",        "Noise Pink.wav",         "Noise Brown.wav"};
 
 // What the windows look like at a call: the captions set so far, the focus,
 // the bold and green titles, and whether the splash is up.
@@ -30,9 +28,8 @@ std::string snapshot(AppHarness& h) {
     int captioned = 0;
     while (captioned < kChannelCount && h.title(captioned).caption() != "soundtitle")
         ++captioned;
-    return " | captioned " + std::to_string(captioned) + " focus " +
-           std::to_string(h.focusedVolume()) + " bold " + h.boldTitles() + " green " +
-           h.greenTitles() + (h.about().isVisible() ? " splash" : "");
+    return " | captioned " + std::to_string(captioned) + " focus " + std::to_string(h.focusedVolume()) +
+           " bold " + h.boldTitles() + " green " + h.greenTitles() + (h.about().isVisible() ? " splash" : "");
 }
 
 std::vector<std::string> expectedTrace(const std::string& folder) {
@@ -53,8 +50,8 @@ std::vector<std::string> expectedTrace(const std::string& folder) {
         // The scroll bar's starting value runs the change handler: the focus
         // moves there first (title i bold), then the new buffer is stopped
         // and rewound.
-        const std::string state = " | captioned " + std::to_string(i + 1) + " focus " + before +
-                                  " bold " + before + " green  splash";
+        const std::string state = " | captioned " + std::to_string(i + 1) + " focus " + before + " bold " +
+                                  before + " green  splash";
         trace.push_back("stop " + before + state);
         trace.push_back("rewind " + before + state);
     }
@@ -75,8 +72,8 @@ TEST(StartUp, RunsInOrderAndEndsWithLightRainPlayingAndTheSplashInFront) {
             designSeen = h.main().isVisible() && !h.about().isLoaded();
             for (int i = 0; i < kChannelCount; ++i) {
                 designSeen = designSeen && h.title(i).caption() == "soundtitle" &&
-                             h.title(i).backColor() == SystemColor::ButtonFace &&
-                             h.volume(i).value() == 0 && h.volume(i).max() == 0;
+                             h.title(i).backColor() == SystemColor::ButtonFace && h.volume(i).value() == 0 &&
+                             h.volume(i).max() == 0;
             }
         }
         trace.push_back(line + snapshot(h));

@@ -94,9 +94,9 @@ TEST(About, CharacterKeysCloseItOtherKeysDoNot) {
         Qt::Key key;
         bool closes;
     };
-    const Key keys[] = {{Qt::Key_A, true},      {Qt::Key_5, true},   {Qt::Key_Space, true},
+    const Key keys[] = {{Qt::Key_A, true},      {Qt::Key_5, true},      {Qt::Key_Space, true},
                         {Qt::Key_Return, true}, {Qt::Key_Escape, true}, {Qt::Key_Backspace, true},
-                        {Qt::Key_Left, false},  {Qt::Key_F5, false}, {Qt::Key_Shift, false}};
+                        {Qt::Key_Left, false},  {Qt::Key_F5, false},    {Qt::Key_Shift, false}};
     AppHarness h;
     ASSERT_TRUE(h.startUp());
     for (const Key& k : keys) {
@@ -161,8 +161,8 @@ TEST(HelpPage, ShowsTheSectionsAndTheMixerInItsFrame) {
     for (const auto& s : sections)
         if (!s.heading.empty())
             headings.push_back(s.heading);
-    EXPECT_EQ(headings, (std::vector<std::string>{"Turn on Sounds", "Turn off Sound",
-                                                  "Turn Off All Sounds", "Example"}));
+    EXPECT_EQ(headings, (std::vector<std::string>{"Turn on Sounds", "Turn off Sound", "Turn Off All Sounds",
+                                                  "Example"}));
 }
 
 struct LaunchCase {
@@ -200,8 +200,8 @@ TEST_P(Launcher, ReportsFailureOnlyForResultsOf32OrLessAndLeavesTheWindowOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShellResults, Launcher,
-                         ::testing::Values(LaunchCase{32, true}, LaunchCase{33, false},
-                                           LaunchCase{0, true}, LaunchCase{-5, true}),
+                         ::testing::Values(LaunchCase{32, true}, LaunchCase{33, false}, LaunchCase{0, true},
+                                           LaunchCase{-5, true}),
                          [](const auto& info) {
                              const std::int32_t r = info.param.result;
                              return (r < 0 ? "minus" + std::to_string(-r) : std::to_string(r));

@@ -2,8 +2,8 @@
 // their headers and sizes as the program's loader and the desktop expect
 // them, and the pictures themselves (outline, transparency, hot spot).
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,16 +17,18 @@
 namespace lullabrook {
 namespace {
 
-std::vector<unsigned char> readBytes(const std::string& path)
-{
+std::vector<unsigned char> readBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-unsigned le16(const std::vector<unsigned char>& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
-unsigned le32(const std::vector<unsigned char>& b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
-unsigned be32(const std::vector<unsigned char>& b, std::size_t at)
-{
+unsigned le16(const std::vector<unsigned char>& b, std::size_t at) {
+    return b.at(at) | (b.at(at + 1) << 8);
+}
+unsigned le32(const std::vector<unsigned char>& b, std::size_t at) {
+    return le16(b, at) | (le16(b, at + 2) << 16);
+}
+unsigned be32(const std::vector<unsigned char>& b, std::size_t at) {
     return (b.at(at) << 24) | (b.at(at + 1) << 16) | (b.at(at + 2) << 8) | b.at(at + 3);
 }
 
@@ -57,8 +59,7 @@ struct ResourceFile {
     std::vector<Image> images;
 };
 
-ResourceFile readResource(const std::string& path)
-{
+ResourceFile readResource(const std::string& path) {
     const auto b = readBytes(path);
     ResourceFile file;
     file.size = b.size();
@@ -116,21 +117,18 @@ ResourceFile readResource(const std::string& path)
     return file;
 }
 
-void PrintTo(const Rgb& c, std::ostream* os)
-{
+void PrintTo(const Rgb& c, std::ostream* os) {
     *os << "RGB(" << c.red << ", " << c.green << ", " << c.blue << ")";
 }
 
-bool isGrey(const std::optional<Rgb>& c)
-{
+bool isGrey(const std::optional<Rgb>& c) {
     return c && c->red == c->green && c->green == c->blue && c->red > 0 && c->red < 255;
 }
 
 // The drawing rules both pictures share: transparent corners, and a black
 // outline: every opaque pixel that touches a transparent pixel or the
 // picture's edge is black.
-void expectOutlinedShape(const Image& image)
-{
+void expectOutlinedShape(const Image& image) {
     const unsigned w = image.width;
     const unsigned h = image.height;
     EXPECT_FALSE(image.at(0, 0)) << "corners are transparent";
@@ -145,15 +143,15 @@ void expectOutlinedShape(const Image& image)
             const int xi = static_cast<int>(x);
             const int yi = static_cast<int>(y);
             if (c && (clear(xi - 1, yi) || clear(xi + 1, yi) || clear(xi, yi - 1) || clear(xi, yi + 1))) {
-                EXPECT_EQ(*c, kBlack) << "edge pixel (" << x << ", " << y << ") of the " << w << " x " << h << " picture";
+                EXPECT_EQ(*c, kBlack)
+                    << "edge pixel (" << x << ", " << y << ") of the " << w << " x " << h << " picture";
             }
         }
     }
 }
 
 // The cloud: white inside, grey only in its lower part.
-void expectCloud(const Image& image)
-{
+void expectCloud(const Image& image) {
     expectOutlinedShape(image);
     std::map<unsigned, unsigned> counts;  // by 0xRRGGBB
     unsigned top = image.height;
@@ -181,8 +179,7 @@ void expectCloud(const Image& image)
     EXPECT_GT(greyTop, (top + bottom) / 2) << "the shading lies along the lower edge";
 }
 
-TEST(IconFileTest, HoldsTheCloudAt32And16PixelsIn16ColoursWithMasks)
-{
+TEST(IconFileTest, HoldsTheCloudAt32And16PixelsIn16ColoursWithMasks) {
     const ResourceFile icon = readResource(LULLABROOK_ICON_FILE);
     EXPECT_EQ(icon.type, 1u) << "icon";
     EXPECT_EQ(icon.size, 1078u);
@@ -201,8 +198,7 @@ TEST(IconFileTest, HoldsTheCloudAt32And16PixelsIn16ColoursWithMasks)
     }
 }
 
-TEST(CursorFileTest, IsAPointingHandWithItsHotSpotAtTheFingerTip)
-{
+TEST(CursorFileTest, IsAPointingHandWithItsHotSpotAtTheFingerTip) {
     const ResourceFile cursor = readResource(LULLABROOK_CURSOR_FILE);
     EXPECT_EQ(cursor.type, 2u) << "cursor";
     EXPECT_EQ(cursor.size, 766u);
@@ -247,8 +243,7 @@ TEST(CursorFileTest, IsAPointingHandWithItsHotSpotAtTheFingerTip)
     EXPECT_GT(highestBlue, lowestWhite) << "the cuff lies below the hand";
 }
 
-TEST(LauncherIconTest, PngsAreTheIconsImagesInRgba)
-{
+TEST(LauncherIconTest, PngsAreTheIconsImagesInRgba) {
     const ResourceFile icon = readResource(LULLABROOK_ICON_FILE);
     ASSERT_EQ(icon.images.size(), 2u);
     const struct {

@@ -11,10 +11,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <ostream>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -23,14 +23,12 @@ namespace {
 
 constexpr double kRate = 22050.0;
 
-std::string soundPath(const std::string& name)
-{
+std::string soundPath(const std::string& name) {
     return std::string(LULLABROOK_APP_DIR) + "/SoundFiles/" + name;
 }
 
 // Each recording is read once per test process.
-const WavFile& recording(const std::string& name)
-{
+const WavFile& recording(const std::string& name) {
     static std::map<std::string, WavFile> cache;
     auto found = cache.find(name);
     if (found == cache.end()) {
@@ -41,16 +39,14 @@ const WavFile& recording(const std::string& name)
 
 // A measured figure as a test property, to six significant digits (see
 // --gtest_output=json for the figures of a whole run).
-std::string figure(double value)
-{
+std::string figure(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", value);
     return text;
 }
 
 // Makes a test name out of a file name: letters and digits only.
-std::string testName(const std::string& fileName)
-{
+std::string testName(const std::string& fileName) {
     std::string name;
     for (char c : fileName.substr(0, fileName.rfind('.'))) {
         if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
@@ -78,15 +74,16 @@ const RecordingCase kRecordings[] = {
 
 // Test parameters print as the file they are about, in test names and
 // failure messages alike.
-void PrintTo(const RecordingCase& item, std::ostream* os) { *os << item.fileName; }
+void PrintTo(const RecordingCase& item, std::ostream* os) {
+    *os << item.fileName;
+}
 
 class RecordingTest : public ::testing::TestWithParam<RecordingCase> {
 protected:
     const WavFile& wav() const { return recording(GetParam().fileName); }
 };
 
-TEST_P(RecordingTest, IsSixteenBitMonoPcmAtTheProgramsRateAndLongEnough)
-{
+TEST_P(RecordingTest, IsSixteenBitMonoPcmAtTheProgramsRateAndLongEnough) {
     const WavFile& file = wav();
     ASSERT_EQ(file.error, "");
     EXPECT_EQ(file.formatTag, 1);
@@ -99,8 +96,7 @@ TEST_P(RecordingTest, IsSixteenBitMonoPcmAtTheProgramsRateAndLongEnough)
     RecordProperty("seconds", figure(file.seconds()));
 }
 
-TEST_P(RecordingTest, HasTheCommonLoudnessWithHeadroomAndNoOffset)
-{
+TEST_P(RecordingTest, HasTheCommonLoudnessWithHeadroomAndNoOffset) {
     const WavFile& file = wav();
     ASSERT_FALSE(file.samples.empty()) << file.error;
     const double loudness = integratedLoudness(file.samples, kRate);
@@ -114,13 +110,14 @@ TEST_P(RecordingTest, HasTheCommonLoudnessWithHeadroomAndNoOffset)
     RecordProperty("offset", figure(offset));
 }
 
-TEST_P(RecordingTest, LoopsWithoutASeam)
-{
+TEST_P(RecordingTest, LoopsWithoutASeam) {
     const WavFile& file = wav();
     ASSERT_FALSE(file.samples.empty()) << file.error;
     const SeamFigures seam = seamFigures(file.samples, kRate);
-    EXPECT_LE(seam.jump, seam.jumpPercentile) << "the step from the last sample to the first is larger than all but 0.1 % of the file's own steps";
-    EXPECT_LE(seam.seamEnergy, seam.energyPercentile) << "the join carries more high-frequency energy than all but 0.01 % of the file's own 2 ms windows";
+    EXPECT_LE(seam.jump, seam.jumpPercentile)
+        << "the step from the last sample to the first is larger than all but 0.1 % of the file's own steps";
+    EXPECT_LE(seam.seamEnergy, seam.energyPercentile)
+        << "the join carries more high-frequency energy than all but 0.01 % of the file's own 2 ms windows";
     RecordProperty("jump", figure(seam.jump));
     RecordProperty("jump_p99_9", figure(seam.jumpPercentile));
     RecordProperty("seam_energy", figure(seam.seamEnergy));
@@ -130,14 +127,14 @@ TEST_P(RecordingTest, LoopsWithoutASeam)
 INSTANTIATE_TEST_SUITE_P(Recordings, RecordingTest, ::testing::ValuesIn(kRecordings),
                          [](const auto& info) { return testName(info.param.fileName); });
 
-TEST(SoundFolderTest, HoldsExactlyTheTwelveRecordings)
-{
+TEST(SoundFolderTest, HoldsExactlyTheTwelveRecordings) {
     std::set<std::string> expected;
     for (const auto& item : kRecordings) {
         expected.insert(item.fileName);
     }
     std::set<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(LULLABROOK_APP_DIR) + "/SoundFiles")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(LULLABROOK_APP_DIR) + "/SoundFiles")) {
         found.insert(entry.path().filename().string());
     }
     EXPECT_EQ(found, expected);
@@ -159,12 +156,13 @@ const ColourCase kColours[] = {
     {"Noise Brown.wav", -6.0, 0.3},
 };
 
-void PrintTo(const ColourCase& item, std::ostream* os) { *os << item.fileName; }
+void PrintTo(const ColourCase& item, std::ostream* os) {
+    *os << item.fileName;
+}
 
 class NoiseColourTest : public ::testing::TestWithParam<ColourCase> {};
 
-TEST_P(NoiseColourTest, FollowsItsSlopeInEveryThirdOctave)
-{
+TEST_P(NoiseColourTest, FollowsItsSlopeInEveryThirdOctave) {
     const WavFile& file = recording(GetParam().fileName);
     ASSERT_FALSE(file.samples.empty()) << file.error;
     const SlopeFit fit = spectralSlope(welchSpectrum(file.samples), kRate, 50.0, 5000.0, 50.0, 8000.0);
@@ -187,11 +185,12 @@ INSTANTIATE_TEST_SUITE_P(Noises, NoiseColourTest, ::testing::ValuesIn(kColours),
 // ---------------------------------------------------------------------------
 // Descriptors: what makes each nature sound what it is, measured.
 
-const TransientDetector kDropDetector{.highPassHz = 2000.0, .frameMs = 1.0, .thresholdDb = 9.0, .baselineMs = 100.0, .refractoryMs = 4.0};
-const TransientDetector kCrackleDetector{.highPassHz = 1000.0, .frameMs = 5.0, .thresholdDb = 10.0, .baselineMs = 500.0, .refractoryMs = 50.0};
+const TransientDetector kDropDetector{
+    .highPassHz = 2000.0, .frameMs = 1.0, .thresholdDb = 9.0, .baselineMs = 100.0, .refractoryMs = 4.0};
+const TransientDetector kCrackleDetector{
+    .highPassHz = 1000.0, .frameMs = 5.0, .thresholdDb = 10.0, .baselineMs = 500.0, .refractoryMs = 50.0};
 
-double share(const std::vector<double>& samples, double lowHz, double highHz)
-{
+double share(const std::vector<double>& samples, double lowHz, double highHz) {
     return bandShare(welchSpectrum(samples), kRate, lowHz, highHz);
 }
 
@@ -241,12 +240,13 @@ const DescriptorCase kDescriptors[] = {
      [](const auto& x) { return levelSpreadDb(x, kRate, 0.4); }, 8.0, 20.0},
 };
 
-void PrintTo(const DescriptorCase& item, std::ostream* os) { *os << item.fileName << ": " << item.what; }
+void PrintTo(const DescriptorCase& item, std::ostream* os) {
+    *os << item.fileName << ": " << item.what;
+}
 
 class DescriptorTest : public ::testing::TestWithParam<DescriptorCase> {};
 
-TEST_P(DescriptorTest, LiesInItsRange)
-{
+TEST_P(DescriptorTest, LiesInItsRange) {
     const DescriptorCase& item = GetParam();
     const WavFile& file = recording(item.fileName);
     ASSERT_FALSE(file.samples.empty()) << file.error;
@@ -280,12 +280,13 @@ const ContrastCase kContrasts[] = {
     {"BlizzardIsNotLow", "HurricaneIsLow", "Nature blizzard.wav"},
 };
 
-void PrintTo(const ContrastCase& item, std::ostream* os) { *os << item.descriptor << " on " << item.otherFile; }
+void PrintTo(const ContrastCase& item, std::ostream* os) {
+    *os << item.descriptor << " on " << item.otherFile;
+}
 
 class DescriptorContrastTest : public ::testing::TestWithParam<ContrastCase> {};
 
-TEST_P(DescriptorContrastTest, FailsOnTheOtherSound)
-{
+TEST_P(DescriptorContrastTest, FailsOnTheOtherSound) {
     const ContrastCase& item = GetParam();
     const DescriptorCase* descriptor = nullptr;
     for (const auto& candidate : kDescriptors) {
@@ -298,8 +299,8 @@ TEST_P(DescriptorContrastTest, FailsOnTheOtherSound)
     ASSERT_FALSE(file.samples.empty()) << file.error;
     const double value = descriptor->measure(file.samples);
     EXPECT_TRUE(value < descriptor->low || value > descriptor->high)
-        << item.otherFile << ": " << descriptor->what << " = " << value << ", inside " << descriptor->low << " to "
-        << descriptor->high;
+        << item.otherFile << ": " << descriptor->what << " = " << value << ", inside " << descriptor->low
+        << " to " << descriptor->high;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, DescriptorContrastTest, ::testing::ValuesIn(kContrasts),

@@ -14,15 +14,18 @@ namespace lullabrook::analysis {
 
 namespace {
 
-std::uint32_t le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
+std::uint32_t le16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+std::uint32_t le32(const unsigned char* p) {
+    return le16(p) | (le16(p + 2) << 16);
+}
 
 // A second-order high-pass section (bilinear transform of the analogue
 // prototype with the given Q).
 class HighPass {
 public:
-    HighPass(double cornerHz, double q, double rate)
-    {
+    HighPass(double cornerHz, double q, double rate) {
         const double w = 2.0 * std::numbers::pi * cornerHz / rate;
         const double alpha = std::sin(w) / (2.0 * q);
         const double a0 = 1.0 + alpha;
@@ -33,8 +36,7 @@ public:
         m_a2 = (1.0 - alpha) / a0;
     }
 
-    double process(double x)
-    {
+    double process(double x) {
         const double y = m_b0 * x + m_s1;
         m_s1 = m_b1 * x - m_a1 * y + m_s2;
         m_s2 = m_b2 * x - m_a2 * y;
@@ -48,8 +50,8 @@ private:
 };
 
 // Butterworth high-pass of order 2 * qs.size() as a cascade of sections.
-std::vector<double> highPass(const std::vector<double>& in, double cornerHz, double rate, std::vector<double> qs)
-{
+std::vector<double> highPass(const std::vector<double>& in, double cornerHz, double rate,
+                             std::vector<double> qs) {
     std::vector<HighPass> sections;
     for (double q : qs) {
         sections.emplace_back(cornerHz, q, rate);
@@ -68,21 +70,22 @@ std::vector<double> highPass(const std::vector<double>& in, double cornerHz, dou
 const std::vector<double> kButterworth2 = {0.7071067811865476};
 const std::vector<double> kButterworth6 = {0.5176380902050415, 0.7071067811865476, 1.9318516525781366};
 
-double toDb(double power) { return 10.0 * std::log10(std::max(power, 1e-30)); }
+double toDb(double power) {
+    return 10.0 * std::log10(std::max(power, 1e-30));
+}
 
 // Power spectrum of one frame through a Hann window.
 class FramePower {
 public:
     explicit FramePower(std::size_t size)
-        : m_size(size), m_in(fftw_alloc_real(size)), m_out(fftw_alloc_complex(size / 2 + 1)), m_window(size)
-    {
+        : m_size(size), m_in(fftw_alloc_real(size)), m_out(fftw_alloc_complex(size / 2 + 1)), m_window(size) {
         m_plan = fftw_plan_dft_r2c_1d(static_cast<int>(size), m_in, m_out, FFTW_ESTIMATE);
         for (std::size_t i = 0; i < size; ++i) {
-            m_window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size));
+            m_window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                               static_cast<double>(size));
         }
     }
-    ~FramePower()
-    {
+    ~FramePower() {
         fftw_destroy_plan(m_plan);
         fftw_free(m_out);
         fftw_free(m_in);
@@ -91,8 +94,7 @@ public:
     FramePower& operator=(const FramePower&) = delete;
 
     // Adds the frame's power per bin into power.
-    void accumulate(const double* frame, std::vector<double>& power)
-    {
+    void accumulate(const double* frame, std::vector<double>& power) {
         for (std::size_t i = 0; i < m_size; ++i) {
             m_in[i] = frame[i] * m_window[i];
         }
@@ -112,15 +114,15 @@ private:
 
 }  // namespace
 
-WavFile readWav(const std::string& path)
-{
+WavFile readWav(const std::string& path) {
     WavFile wav;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         wav.error = "cannot open " + path;
         return wav;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
     if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
         std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE") {
         wav.error = "not a RIFF WAVE file";
@@ -133,7 +135,8 @@ WavFile readWav(const std::string& path)
     bool haveFormat = false;
     std::size_t at = 12;
     while (at + 8 <= bytes.size()) {
-        const std::string id(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        const std::string id(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
         const std::size_t size = le32(&bytes[at + 4]);
         const std::size_t body = at + 8;
         if (body + size > bytes.size()) {
@@ -169,8 +172,7 @@ WavFile readWav(const std::string& path)
     return wav;
 }
 
-std::vector<double> welchSpectrum(const std::vector<double>& signal, std::size_t fftSize)
-{
+std::vector<double> welchSpectrum(const std::vector<double>& signal, std::size_t fftSize) {
     std::vector<double> power(fftSize / 2 + 1, 0.0);
     if (signal.size() < fftSize) {
         return power;
@@ -187,8 +189,7 @@ std::vector<double> welchSpectrum(const std::vector<double>& signal, std::size_t
     return power;
 }
 
-double bandMean(const std::vector<double>& psd, double rate, double lowHz, double highHz)
-{
+double bandMean(const std::vector<double>& psd, double rate, double lowHz, double highHz) {
     const double binHz = rate / (2.0 * static_cast<double>(psd.size() - 1));
     double sum = 0.0;
     std::size_t count = 0;
@@ -202,8 +203,7 @@ double bandMean(const std::vector<double>& psd, double rate, double lowHz, doubl
     return count == 0 ? 0.0 : sum / static_cast<double>(count);
 }
 
-double bandShare(const std::vector<double>& psd, double rate, double lowHz, double highHz)
-{
+double bandShare(const std::vector<double>& psd, double rate, double lowHz, double highHz) {
     const double binHz = rate / (2.0 * static_cast<double>(psd.size() - 1));
     double band = 0.0;
     double total = 0.0;
@@ -217,8 +217,7 @@ double bandShare(const std::vector<double>& psd, double rate, double lowHz, doub
     return total > 0.0 ? band / total : 0.0;
 }
 
-Line fitLine(const std::vector<double>& x, const std::vector<double>& y)
-{
+Line fitLine(const std::vector<double>& x, const std::vector<double>& y) {
     const double n = static_cast<double>(x.size());
     const double mx = std::accumulate(x.begin(), x.end(), 0.0) / n;
     const double my = std::accumulate(y.begin(), y.end(), 0.0) / n;
@@ -234,8 +233,7 @@ Line fitLine(const std::vector<double>& x, const std::vector<double>& y)
     return line;
 }
 
-std::vector<double> thirdOctaveCentres(double lowHz, double highHz)
-{
+std::vector<double> thirdOctaveCentres(double lowHz, double highHz) {
     std::vector<double> centres;
     for (int k = -30; k <= 30; ++k) {
         const double f = 1000.0 * std::exp2(k / 3.0);
@@ -247,8 +245,7 @@ std::vector<double> thirdOctaveCentres(double lowHz, double highHz)
 }
 
 SlopeFit spectralSlope(const std::vector<double>& psd, double rate, double fitLowHz, double fitHighHz,
-                       double bandsLowHz, double bandsHighHz)
-{
+                       double bandsLowHz, double bandsHighHz) {
     SlopeFit fit;
     std::vector<double> x;
     std::vector<double> y;
@@ -266,8 +263,7 @@ SlopeFit spectralSlope(const std::vector<double>& psd, double rate, double fitLo
     return fit;
 }
 
-double percentile(std::vector<double> values, double p)
-{
+double percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0.0;
     }
@@ -277,8 +273,7 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-SeamFigures seamFigures(const std::vector<double>& signal, double rate)
-{
+SeamFigures seamFigures(const std::vector<double>& signal, double rate) {
     SeamFigures figures;
     const std::size_t n = signal.size();
     std::vector<double> jumps(n - 1);
@@ -310,8 +305,7 @@ SeamFigures seamFigures(const std::vector<double>& signal, double rate)
     return figures;
 }
 
-double integratedLoudness(const std::vector<double>& signal, double rate)
-{
+double integratedLoudness(const std::vector<double>& signal, double rate) {
     ebur128_state* meter = ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_I);
     ebur128_add_frames_double(meter, signal.data(), signal.size());
     double lufs = 0.0;
@@ -320,8 +314,7 @@ double integratedLoudness(const std::vector<double>& signal, double rate)
     return lufs;
 }
 
-double samplePeakDb(const std::vector<double>& signal)
-{
+double samplePeakDb(const std::vector<double>& signal) {
     double peak = 0.0;
     for (double v : signal) {
         peak = std::max(peak, std::fabs(v));
@@ -329,13 +322,11 @@ double samplePeakDb(const std::vector<double>& signal)
     return 20.0 * std::log10(std::max(peak, 1e-12));
 }
 
-double mean(const std::vector<double>& signal)
-{
+double mean(const std::vector<double>& signal) {
     return std::accumulate(signal.begin(), signal.end(), 0.0) / static_cast<double>(signal.size());
 }
 
-std::vector<double> frameLevelsDb(const std::vector<double>& signal, std::size_t frameLength)
-{
+std::vector<double> frameLevelsDb(const std::vector<double>& signal, std::size_t frameLength) {
     std::vector<double> levels;
     for (std::size_t start = 0; start + frameLength <= signal.size(); start += frameLength) {
         double energy = 0.0;
@@ -347,14 +338,12 @@ std::vector<double> frameLevelsDb(const std::vector<double>& signal, std::size_t
     return levels;
 }
 
-double levelSpreadDb(const std::vector<double>& signal, double rate, double frameSeconds)
-{
+double levelSpreadDb(const std::vector<double>& signal, double rate, double frameSeconds) {
     const auto levels = frameLevelsDb(signal, static_cast<std::size_t>(frameSeconds * rate));
     return percentile(levels, 90.0) - percentile(levels, 10.0);
 }
 
-double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow)
-{
+double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow) {
     constexpr double frameSeconds = 0.05;
     const auto raw = frameLevelsDb(signal, static_cast<std::size_t>(frameSeconds * rate));
     const std::size_t m = raw.size();
@@ -387,8 +376,7 @@ double swellPeriod(const std::vector<double>& signal, double rate, double halfWi
     return peaks == 0 ? 0.0 : static_cast<double>(m) * frameSeconds / static_cast<double>(peaks);
 }
 
-double brightnessLevelCorrelation(const std::vector<double>& signal, double rate, double maxHz)
-{
+double brightnessLevelCorrelation(const std::vector<double>& signal, double rate, double maxHz) {
     constexpr std::size_t size = 2048;
     FramePower frame(size);
     std::vector<double> levels;
@@ -413,7 +401,8 @@ double brightnessLevelCorrelation(const std::vector<double>& signal, double rate
         centroids.push_back(std::log2(moment / total));
     }
     const double ml = std::accumulate(levels.begin(), levels.end(), 0.0) / static_cast<double>(levels.size());
-    const double mc = std::accumulate(centroids.begin(), centroids.end(), 0.0) / static_cast<double>(centroids.size());
+    const double mc =
+        std::accumulate(centroids.begin(), centroids.end(), 0.0) / static_cast<double>(centroids.size());
     double slc = 0.0;
     double sll = 0.0;
     double scc = 0.0;
@@ -425,8 +414,7 @@ double brightnessLevelCorrelation(const std::vector<double>& signal, double rate
     return slc / std::sqrt(sll * scc);
 }
 
-double kurtosis(const std::vector<double>& signal, double rate, double highPassHz)
-{
+double kurtosis(const std::vector<double>& signal, double rate, double highPassHz) {
     const std::vector<double> high = highPass(signal, highPassHz, rate, kButterworth2);
     double m2 = 0.0;
     double m4 = 0.0;
@@ -439,8 +427,7 @@ double kurtosis(const std::vector<double>& signal, double rate, double highPassH
     return m4 / (m2 * m2);
 }
 
-double spectralFlatness(const std::vector<double>& signal, double rate, double lowHz, double highHz)
-{
+double spectralFlatness(const std::vector<double>& signal, double rate, double lowHz, double highHz) {
     constexpr std::size_t size = 512;
     FramePower frame(size);
     std::vector<double> power(size / 2 + 1);
@@ -468,8 +455,7 @@ double spectralFlatness(const std::vector<double>& signal, double rate, double l
     return frames == 0 ? 0.0 : sum / static_cast<double>(frames);
 }
 
-double transientRate(const std::vector<double>& signal, double rate, const TransientDetector& detector)
-{
+double transientRate(const std::vector<double>& signal, double rate, const TransientDetector& detector) {
     const std::vector<double> high = highPass(signal, detector.highPassHz, rate, kButterworth2);
     const auto frameLength = static_cast<std::size_t>(detector.frameMs / 1000.0 * rate);
     std::vector<double> energy;

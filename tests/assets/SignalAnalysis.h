@@ -22,7 +22,9 @@ struct WavFile {
     std::uint16_t bitsPerSample = 0;
     std::vector<double> samples;
 
-    double seconds() const { return sampleRate == 0 ? 0.0 : static_cast<double>(samples.size()) / sampleRate; }
+    double seconds() const {
+        return sampleRate == 0 ? 0.0 : static_cast<double>(samples.size()) / sampleRate;
+    }
 };
 
 // Reads the RIFF chunks; samples are read only from 16-bit mono PCM.
@@ -76,7 +78,7 @@ struct SeamFigures {
 SeamFigures seamFigures(const std::vector<double>& signal, double rate);
 
 double integratedLoudness(const std::vector<double>& signal, double rate);  // LUFS, ITU-R BS.1770
-double samplePeakDb(const std::vector<double>& signal);                      // dBFS
+double samplePeakDb(const std::vector<double>& signal);                     // dBFS
 double mean(const std::vector<double>& signal);
 
 // RMS level in dB of consecutive frames of the given length.

@@ -43,7 +43,9 @@ const std::array<const char*, kChannels> kFileNames = {
 // Channel i's recording is a sine of 300 + 100 i Hz at -12 dBFS, 3 s long:
 // a whole number of periods, so that it loops without a seam, and a
 // multiple of 10 Hz, so that a 100 ms window measures each tone alone.
-double toneFrequency(int channel) { return 300.0 + 100.0 * channel; }
+double toneFrequency(int channel) {
+    return 300.0 + 100.0 * channel;
+}
 const double kToneAmplitude = std::pow(10.0, -12.0 / 20.0);
 constexpr std::size_t kToneFrames = 3 * kRate;
 constexpr std::size_t kWindow = kRate / 10;
@@ -110,7 +112,8 @@ public:
                 Levels levels{};
                 for (int i = 0; i < kChannels; ++i)
                     levels[static_cast<std::size_t>(i)] = ToneMeter::decibels(
-                        ToneMeter::amplitude(samples, used, kWindow, toneFrequency(i), kRate), kToneAmplitude);
+                        ToneMeter::amplitude(samples, used, kWindow, toneFrequency(i), kRate),
+                        kToneAmplitude);
                 m_last = levels;
                 run = condition(levels) ? run + 1 : 0;
                 if (run == runLength) {
@@ -204,11 +207,12 @@ protected:
     }
 
     void startProgram() {
-        const std::vector<std::string> env =
-            withVariables(m_server->clientEnvironment(), {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
-                                                          "XDG_RUNTIME_DIR=" + m_folder->runtimeFolder()});
+        const std::vector<std::string> env = withVariables(
+            m_server->clientEnvironment(), {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
+                                            "XDG_RUNTIME_DIR=" + m_folder->runtimeFolder()});
         m_started = Clock::now();
-        m_program = std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false});
+        m_program =
+            std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false});
     }
 
     // The program's viewable windows, bottom of the stack first, once there
@@ -233,10 +237,10 @@ protected:
         const int menuBarHeight = main.height - kClientHeight;
         const int x = 48;
         const int y = menuBarHeight + 24 * (channel + 1) + 12;
-        const ProcessResult result = Subprocess::run(
-            {"xdotool", "mousemove", "--window", std::to_string(main.id), std::to_string(x),
-             std::to_string(y), "click", "1"},
-            withVariables(currentEnvironment(), {"DISPLAY=" + m_display->name()}));
+        const ProcessResult result =
+            Subprocess::run({"xdotool", "mousemove", "--window", std::to_string(main.id), std::to_string(x),
+                             std::to_string(y), "click", "1"},
+                            withVariables(currentEnvironment(), {"DISPLAY=" + m_display->name()}));
         ASSERT_EQ(result.exitStatus, 0) << "xdotool failed";
     }
 
@@ -260,8 +264,8 @@ TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEn
 
     // Start-up: Light Rain alone, at its default level.
     const auto rain = m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 20s);
-    ASSERT_TRUE(rain) << "Light Rain alone at " << kDefaultLevelDb << " dB was not heard; last window: "
-                      << m_listener->last();
+    ASSERT_TRUE(rain) << "Light Rain alone at " << kDefaultLevelDb
+                      << " dB was not heard; last window: " << m_listener->last();
 
     // By then start-up is over: the mixer and the About window are up, and
     // the About window comes in front of the mixer with the focus (the X
@@ -282,8 +286,8 @@ TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEn
     // The About window's client area inside its dialog border, which the
     // program draws itself as no window manager does it here.
     const int aboutBorder = about.width - kAboutWidth;
-    EXPECT_EQ(about.height - kAboutHeight, aboutBorder) << "the About window is " << about.width << " x "
-                                                        << about.height;
+    EXPECT_EQ(about.height - kAboutHeight, aboutBorder)
+        << "the About window is " << about.width << " x " << about.height;
     EXPECT_GE(aboutBorder, 0);
     EXPECT_LE(aboutBorder, 8);
     EXPECT_EQ(mixer.width, kClientWidth);
@@ -305,7 +309,11 @@ TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEn
     constexpr int kWhiteNoise = 9;
     m_listener->skipToNow();
     ASSERT_NO_FATAL_FAILURE(clickTitle(mixer, kWhiteNoise));
-    ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain, kWhiteNoise}); }, 10s))
+    ASSERT_TRUE(m_listener->waitFor(
+        [](const Levels& l) {
+            return onlyThese(l, {kLightRain, kWhiteNoise});
+        },
+        10s))
         << "the first click did not switch channel 9 on; last window: " << m_listener->last();
     ASSERT_NO_FATAL_FAILURE(clickTitle(mixer, kWhiteNoise));
     ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 10s))

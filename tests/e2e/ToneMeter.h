@@ -15,8 +15,8 @@ class ToneMeter {
 public:
     // Peak amplitude (full scale 1.0) of the sine at frequency (Hz) in
     // samples [from, from + count), recorded at rate samples per second.
-    static double amplitude(const std::vector<float>& samples, std::size_t from, std::size_t count, double frequency,
-                            double rate) {
+    static double amplitude(const std::vector<float>& samples, std::size_t from, std::size_t count,
+                            double frequency, double rate) {
         const double omega = 2.0 * M_PI * frequency / rate;
         const double coefficient = 2.0 * std::cos(omega);
         double s1 = 0.0, s2 = 0.0;

@@ -1,11 +1,11 @@
 #include "VirtualDisplay.h"
 
 #include <X11/Xlib.h>
-#include <cerrno>
 #include <poll.h>
+#include <unistd.h>
+#include <cerrno>
 #include <stdexcept>
 #include <thread>
-#include <unistd.h>
 
 namespace lullabrook::testing {
 namespace {
@@ -23,19 +23,25 @@ bool answers(const std::string& name) {
 
 }  // namespace
 
-bool VirtualDisplay::installed() { return Subprocess::onPath("Xvfb"); }
+bool VirtualDisplay::installed() {
+    return Subprocess::onPath("Xvfb");
+}
 
 VirtualDisplay::VirtualDisplay(std::chrono::milliseconds timeout) {
     // With -displayfd the server chooses a free display number and writes it,
     // followed by a newline, to the given descriptor (here its standard
     // output, a pipe to us) once it is ready for clients.
     m_process = std::make_unique<Subprocess>(Subprocess::Options{
-        {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {}, true, true});
+        {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        {},
+        true,
+        true});
 
     const auto deadline = Clock::now() + timeout;
     std::string number;
     while (number.empty() || number.back() != '\n') {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 || !m_process->running()) {
             stop();
             throw std::runtime_error("VirtualDisplay: Xvfb did not report a display number");
@@ -64,7 +70,9 @@ VirtualDisplay::VirtualDisplay(std::chrono::milliseconds timeout) {
     }
 }
 
-VirtualDisplay::~VirtualDisplay() { stop(); }
+VirtualDisplay::~VirtualDisplay() {
+    stop();
+}
 
 void VirtualDisplay::stop() {
     if (m_process)

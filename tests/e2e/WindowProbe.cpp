@@ -10,7 +10,9 @@ namespace {
 
 // Errors such as a window that disappeared between two requests must not
 // end the test process (Xlib's default handler exits).
-int ignoreError(Display*, XErrorEvent*) { return 0; }
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 }  // namespace
 
@@ -21,7 +23,9 @@ WindowProbe::WindowProbe(const std::string& displayName) {
     XSetErrorHandler(ignoreError);
 }
 
-WindowProbe::~WindowProbe() { XCloseDisplay(m_display); }
+WindowProbe::~WindowProbe() {
+    XCloseDisplay(m_display);
+}
 
 std::string WindowProbe::textProperty(unsigned long window, const char* property, const char* type) {
     Atom actualType = None;
@@ -30,8 +34,8 @@ std::string WindowProbe::textProperty(unsigned long window, const char* property
     unsigned char* data = nullptr;
     std::string text;
     const Atom typeAtom = XInternAtom(m_display, type, False);
-    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, property, False), 0, 1024, False, typeAtom,
-                           &actualType, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, property, False), 0, 1024, False,
+                           typeAtom, &actualType, &format, &count, &after, &data) == Success &&
         data && format == 8)
         text.assign(reinterpret_cast<const char*>(data), count);
     if (data)
@@ -64,8 +68,8 @@ std::vector<TopLevelWindow> WindowProbe::topLevelWindows() {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &actualType, &format,
-                               &items, &after, &data) == Success &&
+        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &actualType,
+                               &format, &items, &after, &data) == Success &&
             data && format == 32 && items == 1)
             w.pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
         if (data)

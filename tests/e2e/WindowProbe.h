@@ -1,7 +1,7 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 // Xlib's connection type, declared here so that users of the probe do not
@@ -15,11 +15,11 @@ namespace lullabrook::testing {
 // its position is where the program asked for it.
 struct TopLevelWindow {
     unsigned long id = 0;
-    pid_t pid = -1;          // _NET_WM_PID, or -1 when the window has none
-    int x = 0, y = 0;        // position of the window's top left corner on the screen, pixels
+    pid_t pid = -1;    // _NET_WM_PID, or -1 when the window has none
+    int x = 0, y = 0;  // position of the window's top left corner on the screen, pixels
     int width = 0, height = 0;
-    bool viewable = false;   // mapped, and so on the screen
-    std::string name;        // _NET_WM_NAME, else WM_NAME
+    bool viewable = false;  // mapped, and so on the screen
+    std::string name;       // _NET_WM_NAME, else WM_NAME
 };
 
 // A connection to an X display that reads the top-level windows in their

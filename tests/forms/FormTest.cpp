@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QScreen>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,7 +72,8 @@ protected:
 TEST_F(FormEventsTest, EveryCloseRequestReachesQueryUnloadThenUnloads) {
     const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> causes = {
         {"close()", [](QWidget* w) { w->close(); }},
-        {"window manager", [](QWidget* w) {
+        {"window manager",
+         [](QWidget* w) {
              QCloseEvent event;
              QApplication::sendEvent(w, &event);
          }},
@@ -213,9 +214,9 @@ protected:
 
 TEST_F(KeyPreviewTest, OnlyKeysThatYieldACharacterRaiseKeyPress) {
     const std::vector<std::pair<Qt::Key, int>> keys = {
-        {Qt::Key_A, 'a'},        {Qt::Key_7, '7'},       {Qt::Key_Space, 32},    {Qt::Key_Return, 13},
-        {Qt::Key_Enter, 13},     {Qt::Key_Escape, 27},   {Qt::Key_Backspace, 8}, {Qt::Key_Left, -1},
-        {Qt::Key_Down, -1},      {Qt::Key_F1, -1},       {Qt::Key_Shift, -1},    {Qt::Key_Delete, -1},
+        {Qt::Key_A, 'a'},    {Qt::Key_7, '7'},     {Qt::Key_Space, 32},    {Qt::Key_Return, 13},
+        {Qt::Key_Enter, 13}, {Qt::Key_Escape, 27}, {Qt::Key_Backspace, 8}, {Qt::Key_Left, -1},
+        {Qt::Key_Down, -1},  {Qt::Key_F1, -1},     {Qt::Key_Shift, -1},    {Qt::Key_Delete, -1},
         {Qt::Key_Tab, -1},
     };
     for (const auto& [key, ascii] : keys) {
@@ -223,7 +224,8 @@ TEST_F(KeyPreviewTest, OnlyKeysThatYieldACharacterRaiseKeyPress) {
         log.clear();
         QTest::keyClick(button->widget(), key);
         const std::vector<std::string> expected =
-            ascii < 0 ? std::vector<std::string>{} : std::vector<std::string>{"frmTest.KeyPress " + std::to_string(ascii)};
+            ascii < 0 ? std::vector<std::string>{}
+                      : std::vector<std::string>{"frmTest.KeyPress " + std::to_string(ascii)};
         std::erase(log, "click");  // Space and Enter may click the button as well
         EXPECT_EQ(log, expected);
     }

@@ -12,8 +12,8 @@ namespace lullabrook::test {
 // 16-colour table and a transparency mask. Pixel (x, y) gets colour index
 // (x + y) % 16; the left column is transparent.
 struct IconImageSpec {
-    int size;           // width and height in pixels
-    QPoint hotSpot{};   // cursors only
+    int size;          // width and height in pixels
+    QPoint hotSpot{};  // cursors only
 };
 
 inline void putU16(QByteArray& out, std::uint32_t value) {

@@ -37,7 +37,8 @@ protected:
 
 TEST_F(LabelTest, BackColorReadsBackExactlyAsSet) {
     EXPECT_EQ(label->backColor(), SystemColor::ButtonFace);
-    EXPECT_EQ(widget()->palette().color(widget()->backgroundRole()), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(widget()->palette().color(widget()->backgroundRole()),
+              QApplication::palette().color(QPalette::Button));
     label->setBackColor(rgb(144, 192, 144));
     EXPECT_EQ(label->backColor(), 0x0090C090u);
     EXPECT_EQ(widget()->palette().color(widget()->backgroundRole()), QColor(144, 192, 144));

@@ -30,15 +30,15 @@ int errorNumberOf(const std::function<void()>& operation) {
 
 TEST(Conversions, ToInt16TakesTheNearestWithHalvesToEven) {
     const std::vector<std::pair<double, int>> cases = {
-        {2.5, 2},         {3.5, 4},          {-2.5, -2},       {-3.5, -4},     {-13.2, -13},
-        {150.0, 150},     {0.49999, 0},      {-0.5, 0},        {32767.4, 32767}, {-32768.5, -32768},
-        {-32768.4, -32768}, {1.0000001, 1},
+        {2.5, 2},     {3.5, 4},  {-2.5, -2},       {-3.5, -4},         {-13.2, -13},       {150.0, 150},
+        {0.49999, 0}, {-0.5, 0}, {32767.4, 32767}, {-32768.5, -32768}, {-32768.4, -32768}, {1.0000001, 1},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
         EXPECT_EQ(toInt16(value), expected);
     }
-    for (const double bad : {32767.5, -32769.0, 1e10, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    for (const double bad :
+         {32767.5, -32769.0, 1e10, std::nan(""), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(errorNumberOf([bad] { toInt16(bad); }), 6);
     }

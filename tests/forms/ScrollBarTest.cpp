@@ -33,7 +33,9 @@ protected:
                 bar.setLargeChange(2);
                 bar.setSmallChange(1);
                 bar.setTabIndex(static_cast<std::int16_t>(i));
-                bar.onChange = [this, &bar, i] { log.push_back("change " + std::to_string(i) + " " + std::to_string(bar.value())); };
+                bar.onChange = [this, &bar, i] {
+                    log.push_back("change " + std::to_string(i) + " " + std::to_string(bar.value()));
+                };
                 bar.onGotFocus = [this, i] { log.push_back("focus " + std::to_string(i)); };
             }
         };
@@ -42,7 +44,9 @@ protected:
     }
     void TearDown() override { settle(); }
 
-    ScrollBarWidget* widgetOf(int i) const { return static_cast<ScrollBarWidget*>(bars[static_cast<std::size_t>(i)]->widget()); }
+    ScrollBarWidget* widgetOf(int i) const {
+        return static_cast<ScrollBarWidget*>(bars[static_cast<std::size_t>(i)]->widget());
+    }
     HScrollBar& bar(int i) const { return *bars[static_cast<std::size_t>(i)]; }
     // Puts bar i at value and the program's focus on it, and forgets the log.
     void prepare(int i, std::int16_t value) {
@@ -105,11 +109,11 @@ struct KeyCase {
 
 TEST_F(ScrollBarTest, KeysMoveTowardsMinOrMaxByTheirStep) {
     const KeyCase cases[] = {
-        {Qt::Key_Left, -10, -11},    {Qt::Key_Up, -10, -11},     {Qt::Key_Right, -10, -9},
-        {Qt::Key_Down, -10, -9},     {Qt::Key_PageUp, -10, -12}, {Qt::Key_PageDown, -10, -8},
-        {Qt::Key_Left, -20, -20},    {Qt::Key_Up, -20, -20},     {Qt::Key_PageUp, -19, -20},
-        {Qt::Key_PageUp, -20, -20},  {Qt::Key_Right, 0, 0},      {Qt::Key_PageDown, -1, 0},
-        {Qt::Key_PageDown, 0, 0},    {Qt::Key_Down, 0, 0},
+        {Qt::Key_Left, -10, -11},   {Qt::Key_Up, -10, -11},     {Qt::Key_Right, -10, -9},
+        {Qt::Key_Down, -10, -9},    {Qt::Key_PageUp, -10, -12}, {Qt::Key_PageDown, -10, -8},
+        {Qt::Key_Left, -20, -20},   {Qt::Key_Up, -20, -20},     {Qt::Key_PageUp, -19, -20},
+        {Qt::Key_PageUp, -20, -20}, {Qt::Key_Right, 0, 0},      {Qt::Key_PageDown, -1, 0},
+        {Qt::Key_PageDown, 0, 0},   {Qt::Key_Down, 0, 0},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(keyName(c.key) + " from " + std::to_string(c.from));
@@ -117,7 +121,8 @@ TEST_F(ScrollBarTest, KeysMoveTowardsMinOrMaxByTheirStep) {
         QTest::keyClick(widgetOf(1), c.key);
         EXPECT_EQ(bar(1).value(), c.to);
         const std::vector<std::string> expected =
-            c.to == c.from ? std::vector<std::string>{} : std::vector<std::string>{"change 1 " + std::to_string(c.to)};
+            c.to == c.from ? std::vector<std::string>{}
+                           : std::vector<std::string>{"change 1 " + std::to_string(c.to)};
         EXPECT_EQ(log, expected);
     }
 }
@@ -154,7 +159,8 @@ TEST_F(ScrollBarTest, ArrowAndTroughClicksStepAndPage) {
         QTest::mouseClick(widgetOf(2), Qt::LeftButton, {}, part.center());
         EXPECT_EQ(bar(2).value(), c.to);
         const std::vector<std::string> expected =
-            c.to == c.from ? std::vector<std::string>{} : std::vector<std::string>{"change 2 " + std::to_string(c.to)};
+            c.to == c.from ? std::vector<std::string>{}
+                           : std::vector<std::string>{"change 2 " + std::to_string(c.to)};
         EXPECT_EQ(log, expected);
     }
 }
@@ -215,7 +221,8 @@ TEST_F(ScrollBarTest, AClickGivesTheFocusBeforeTheChange) {
     const QRect arrow = widgetOf(2)->subControlRect(QStyle::SC_ScrollBarAddLine);
     QTest::mouseClick(widgetOf(2), Qt::LeftButton, {}, arrow.center());
     // A click on the thumb gives the focus without a change.
-    QTest::mouseClick(widgetOf(1), Qt::LeftButton, {}, widgetOf(1)->subControlRect(QStyle::SC_ScrollBarSlider).center());
+    QTest::mouseClick(widgetOf(1), Qt::LeftButton, {},
+                      widgetOf(1)->subControlRect(QStyle::SC_ScrollBarSlider).center());
     EXPECT_EQ(log, (std::vector<std::string>{"focus 2", "change 2 -19", "focus 1"}));
     EXPECT_EQ(runtime.focusedControl(), &bar(1));
 }
@@ -223,8 +230,8 @@ TEST_F(ScrollBarTest, AClickGivesTheFocusBeforeTheChange) {
 TEST_F(ScrollBarTest, TabAndShiftTabVisitTheBarsInTabOrderAndWrap) {
     prepare(1, -20);
     QTest::keyClick(widgetOf(1), Qt::Key_Tab);
-    QTest::keyClick(widgetOf(2), Qt::Key_Tab);   // 2 -> 0
-    QTest::keyClick(widgetOf(0), Qt::Key_Backtab);  // 0 -> 2
+    QTest::keyClick(widgetOf(2), Qt::Key_Tab);                     // 2 -> 0
+    QTest::keyClick(widgetOf(0), Qt::Key_Backtab);                 // 0 -> 2
     QTest::keyClick(widgetOf(2), Qt::Key_Tab, Qt::ShiftModifier);  // 2 -> 1
     settle();
     EXPECT_EQ(log, (std::vector<std::string>{"focus 2", "focus 0", "focus 2", "focus 1"}));

@@ -36,9 +36,16 @@ TEST(DesktopShell, OpensWebAddressesAndRefusesEverythingElse) {
         EXPECT_EQ(opened[0].toString().toStdString(), url);
     }
     opened.clear();
-    const std::vector<std::string> refused = {"", "ftp://lullabrook.example", "javascript:alert(1)", "file:///etc/passwd",
-                                      "mailto:someone@lullabrook.example", "lullabrook example", "lullabrook.example\n",
-                                      "http://", "https:///path", std::string("lullabrook\0.example", 19)};
+    const std::vector<std::string> refused = {"",
+                                              "ftp://lullabrook.example",
+                                              "javascript:alert(1)",
+                                              "file:///etc/passwd",
+                                              "mailto:someone@lullabrook.example",
+                                              "lullabrook example",
+                                              "lullabrook.example\n",
+                                              "http://",
+                                              "https:///path",
+                                              std::string("lullabrook\0.example", 19)};
     for (const std::string& address : refused) {
         SCOPED_TRACE(address);
         EXPECT_LE(shell.execute(address), 32);
@@ -68,7 +75,8 @@ TEST(QtProgramEnd, BeforeTheEventLoopItOnlyKeepsTheStatus) {
 }
 
 TEST(QtMessageBox, ShowsAModalBoxWithTheStylesIcon) {
-    for (const auto& [style, icon] : {std::pair{0, QMessageBox::NoIcon}, std::pair{16, QMessageBox::Critical}}) {
+    for (const auto& [style, icon] :
+         {std::pair{0, QMessageBox::NoIcon}, std::pair{16, QMessageBox::Critical}}) {
         SCOPED_TRACE(style);
         bool seen = false;
         QTimer::singleShot(0, [&, icon = icon] {

@@ -34,7 +34,9 @@ public:
     std::function<void(int)> onKeyPress;
 
     template <class T>
-    T& make(QWidget* parent = nullptr) { return add<T>(parent); }
+    T& make(QWidget* parent = nullptr) {
+        return add<T>(parent);
+    }
     using Form::addMenu;
     using Form::addMenuItem;
 

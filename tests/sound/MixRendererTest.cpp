@@ -61,7 +61,8 @@ std::vector<std::int16_t> countingRecording(std::size_t length) {
 std::vector<std::int16_t> tone(double frequency, double amplitude, std::size_t length) {
     std::vector<std::int16_t> r(length);
     for (std::size_t i = 0; i < length; ++i)
-        r[i] = static_cast<std::int16_t>(std::lrint(32768.0 * amplitude * std::sin(2 * M_PI * frequency * double(i) / kMixRate)));
+        r[i] = static_cast<std::int16_t>(
+            std::lrint(32768.0 * amplitude * std::sin(2 * M_PI * frequency * double(i) / kMixRate)));
     return r;
 }
 
@@ -72,7 +73,9 @@ std::vector<int> sourceIndices(const std::vector<float>& block) {
     return out;
 }
 
-void append(std::vector<float>& to, const std::vector<float>& block) { to.insert(to.end(), block.begin(), block.end()); }
+void append(std::vector<float>& to, const std::vector<float>& block) {
+    to.insert(to.end(), block.begin(), block.end());
+}
 
 TEST(MixRenderer, SteadyGainIsExactToAHundredthOfADecibel) {
     for (std::int32_t volume : {0, -1, -7, -150, -600, -1950, -2850, -6000, -10000}) {
@@ -250,16 +253,15 @@ TEST_P(ClickFree, ChangeAtThePeakOfAMinus6DbfsToneStaysUnderTheLimit) {
     EXPECT_LT(level, c.limitDbfs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, ClickFree,
-    ::testing::Values(ChangeCase{"stepDown1dB5", true, 0, true, -150, false, -80},
-                      ChangeCase{"stepUp1dB5", true, -1500, true, -1350, false, -80},
-                      ChangeCase{"start", false, 0, true, 0, false, -60},
-                      ChangeCase{"stop", true, 0, false, 0, false, -60},
-                      ChangeCase{"stopAndRewind", true, 0, false, 0, true, -60},
-                      ChangeCase{"rewindWhilePlaying", true, 0, true, 0, true, -60},
-                      ChangeCase{"fullToMinus28dB5", true, 0, true, -2850, false, -60}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, ClickFree,
+                         ::testing::Values(ChangeCase{"stepDown1dB5", true, 0, true, -150, false, -80},
+                                           ChangeCase{"stepUp1dB5", true, -1500, true, -1350, false, -80},
+                                           ChangeCase{"start", false, 0, true, 0, false, -60},
+                                           ChangeCase{"stop", true, 0, false, 0, false, -60},
+                                           ChangeCase{"stopAndRewind", true, 0, false, 0, true, -60},
+                                           ChangeCase{"rewindWhilePlaying", true, 0, true, 0, true, -60},
+                                           ChangeCase{"fullToMinus28dB5", true, 0, true, -2850, false, -60}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lullabrook

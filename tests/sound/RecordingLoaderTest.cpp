@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace lullabrook {
 namespace {
 
-using testing::WavBuilder;
 using testing::encodeSamples;
 using testing::sineWave;
+using testing::WavBuilder;
 
 class TempFolder {
 public:
@@ -84,8 +84,10 @@ TEST_P(AcceptedFormat, GivesTheToneAtTheMixFormat) {
     for (double s : wave)
         for (int ch = 0; ch < c.channels; ++ch)
             interleaved.push_back(s);
-    const auto bytes =
-        WavBuilder().fmt(c.tag, c.channels, c.rate, c.bits, c.subFormat).data(encodeSamples(interleaved, c.bits, isFloat)).build();
+    const auto bytes = WavBuilder()
+                           .fmt(c.tag, c.channels, c.rate, c.bits, c.subFormat)
+                           .data(encodeSamples(interleaved, c.bits, isFloat))
+                           .build();
 
     const Recording r = decodeRecording(bytes, c.name);
 
@@ -101,25 +103,22 @@ TEST_P(AcceptedFormat, GivesTheToneAtTheMixFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, AcceptedFormat,
-    ::testing::Values(FormatCase{"pcm8", 1, 1, 22050, 8, 1, 130},  // 8-bit steps are 256 LSB apart
-                      FormatCase{"pcm16", 1, 1, 22050, 16, 1, 0.5},
-                      FormatCase{"pcm24", 1, 1, 22050, 24, 1, 1.5},
-                      FormatCase{"pcm32", 1, 1, 22050, 32, 1, 1.5},
-                      FormatCase{"float32", 3, 1, 22050, 32, 1, 1.5},
-                      FormatCase{"float64", 3, 1, 22050, 64, 1, 1.5},
-                      FormatCase{"stereo16", 1, 2, 22050, 16, 1, 1.5},
-                      FormatCase{"sixChannels24", 1, 6, 22050, 24, 1, 1.5},
-                      FormatCase{"extensible16", 0xFFFE, 2, 22050, 16, 1, 1.5},
-                      FormatCase{"extensibleFloat", 0xFFFE, 1, 22050, 32, 3, 1.5},
-                      FormatCase{"rate44100", 1, 2, 44100, 16, 1, 8},
-                      FormatCase{"rate48000", 1, 1, 48000, 24, 1, 8},
-                      FormatCase{"rate8000", 1, 1, 8000, 16, 1, 8}),
+    ::testing::Values(
+        FormatCase{"pcm8", 1, 1, 22050, 8, 1, 130},  // 8-bit steps are 256 LSB apart
+        FormatCase{"pcm16", 1, 1, 22050, 16, 1, 0.5}, FormatCase{"pcm24", 1, 1, 22050, 24, 1, 1.5},
+        FormatCase{"pcm32", 1, 1, 22050, 32, 1, 1.5}, FormatCase{"float32", 3, 1, 22050, 32, 1, 1.5},
+        FormatCase{"float64", 3, 1, 22050, 64, 1, 1.5}, FormatCase{"stereo16", 1, 2, 22050, 16, 1, 1.5},
+        FormatCase{"sixChannels24", 1, 6, 22050, 24, 1, 1.5},
+        FormatCase{"extensible16", 0xFFFE, 2, 22050, 16, 1, 1.5},
+        FormatCase{"extensibleFloat", 0xFFFE, 1, 22050, 32, 3, 1.5},
+        FormatCase{"rate44100", 1, 2, 44100, 16, 1, 8}, FormatCase{"rate48000", 1, 1, 48000, 24, 1, 8},
+        FormatCase{"rate8000", 1, 1, 8000, 16, 1, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordingLoader, StereoIsTheAverageOfItsChannels) {
     const std::vector<double> interleaved = {0.5, 0.25, -0.5, 0.0, 1.0, -1.0};
-    const Recording r =
-        decodeRecording(WavBuilder().fmt(1, 2, 22050, 16).data(encodeSamples(interleaved, 16)).build(), "stereo");
+    const Recording r = decodeRecording(
+        WavBuilder().fmt(1, 2, 22050, 16).data(encodeSamples(interleaved, 16)).build(), "stereo");
     ASSERT_EQ(r.samples.size(), 3u);
     EXPECT_NEAR(r.samples[0], 0.375 * 32768, 1);
     EXPECT_NEAR(r.samples[1], -0.25 * 32768, 1);
@@ -128,7 +127,8 @@ TEST(RecordingLoader, StereoIsTheAverageOfItsChannels) {
 
 TEST(RecordingLoader, FloatBeyondFullScaleAndNotANumberAreClamped) {
     const std::vector<double> body = {2.0, -3.0, std::nan(""), 0.25};
-    const Recording r = decodeRecording(WavBuilder().fmt(3, 1, 22050, 32).data(encodeSamples(body, 32, true)).build(), "f");
+    const Recording r =
+        decodeRecording(WavBuilder().fmt(3, 1, 22050, 32).data(encodeSamples(body, 32, true)).build(), "f");
     ASSERT_EQ(r.samples.size(), 4u);
     EXPECT_EQ(r.samples[0], 32767);
     EXPECT_EQ(r.samples[1], -32768);
@@ -156,10 +156,12 @@ struct BrokenCase {
     const char* cause;  // expected within the description
 };
 
-std::vector<unsigned char> pcm16(std::size_t frames) { return std::vector<unsigned char>(frames * 2, 0); }
+std::vector<unsigned char> pcm16(std::size_t frames) {
+    return std::vector<unsigned char>(frames * 2, 0);
+}
 
-std::vector<unsigned char> withFmtField(std::vector<unsigned char> file, std::size_t offset, std::uint32_t value,
-                                        int width) {
+std::vector<unsigned char> withFmtField(std::vector<unsigned char> file, std::size_t offset,
+                                        std::uint32_t value, int width) {
     // offset counts from the start of the fmt body, which follows the
     // 12-byte RIFF header and the 8-byte chunk header.
     for (int b = 0; b < width; ++b)
@@ -179,15 +181,19 @@ std::vector<BrokenCase> brokenCases() {
         WavBuilder().fmt(1, 1, 1000, 8).data(std::vector<unsigned char>(3600 * 1000 + 2, 128)).build();
     return {
         {"empty", {}, "empty"},
-        {"text", std::vector<unsigned char>({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}), "not a WAV file"},
+        {"text",
+         std::vector<unsigned char>({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}),
+         "not a WAV file"},
         {"tiny", {'R', 'I', 'F'}, "not a WAV file"},
         {"riffNotWave", riffNotWave, "not a WAV file"},
         {"headerOnly", headerOnly, "no fmt chunk"},
         {"noData", WavBuilder().fmt(1, 1, 22050, 16).build(), "no data chunk"},
-        {"dataBeforeFmt", WavBuilder().data(pcm16(4)).fmt(1, 1, 22050, 16).build(), "no fmt chunk before the data"},
+        {"dataBeforeFmt", WavBuilder().data(pcm16(4)).fmt(1, 1, 22050, 16).build(),
+         "no fmt chunk before the data"},
         {"truncatedData", truncated, "truncated: the data chunk declares 200 bytes but holds only 190"},
         {"truncatedFmt", fmtCut, "truncated: the fmt chunk"},
-        {"fmtTooShort", WavBuilder().chunk("fmt ", {1, 0, 1, 0}).data(pcm16(4)).build(), "fmt chunk is too short"},
+        {"fmtTooShort", WavBuilder().chunk("fmt ", {1, 0, 1, 0}).data(pcm16(4)).build(),
+         "fmt chunk is too short"},
         {"hugeChunkBeforeData",
          WavBuilder().fmt(1, 1, 22050, 16).chunk("LIST", {0, 0}, 0xFFFFFFF0).data(pcm16(4)).build(),
          "truncated: the 'LIST' chunk"},
@@ -199,12 +205,16 @@ std::vector<BrokenCase> brokenCases() {
         {"gsm", WavBuilder().fmt(0x31, 1, 8000, 0).data(pcm16(4)).build(), "not PCM (GSM 6.10)"},
         {"mp3", WavBuilder().fmt(0x55, 2, 44100, 0).data(pcm16(4)).build(), "not PCM (MPEG Layer 3)"},
         {"unknownTag", WavBuilder().fmt(0x1234, 1, 22050, 16).data(pcm16(4)).build(), "format tag 0x1234"},
-        {"extensibleAdpcm", WavBuilder().fmt(0xFFFE, 1, 22050, 16, 2).data(pcm16(4)).build(), "not PCM (Microsoft ADPCM)"},
+        {"extensibleAdpcm", WavBuilder().fmt(0xFFFE, 1, 22050, 16, 2).data(pcm16(4)).build(),
+         "not PCM (Microsoft ADPCM)"},
         {"extensibleForeignGuid",
          withFmtField(WavBuilder().fmt(0xFFFE, 1, 22050, 16).data(pcm16(4)).build(), 30, 0x77, 1),
          "unknown extensible sub-format"},
         {"extensibleShort",
-         WavBuilder().chunk("fmt ", {0xFE, 0xFF, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 0, 0}).data(pcm16(4)).build(),
+         WavBuilder()
+             .chunk("fmt ", {0xFE, 0xFF, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 0, 0})
+             .data(pcm16(4))
+             .build(),
          "extensible fmt chunk is too short"},
         {"noChannels", withFmtField(good, 2, 0, 2), "no channels"},
         {"nineChannels", withFmtField(good, 2, 9, 2), "9 channels"},

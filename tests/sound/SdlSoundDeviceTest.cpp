@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 
 namespace lullabrook {
 namespace {
@@ -91,9 +91,12 @@ TEST_F(SdlSoundDevice, MisusesRaiseTheirErrors) {
         {"negative position", [&] { buffer->setCurrentPosition(-2); }, ErrorNumber::InvalidPropertyValue},
         {"one-shot play", [&] { buffer->play(0); }, ErrorNumber::InvalidPropertyValue},
         {"volume without CtrlVolume", [&] { noVolume->setVolume(-600); }, ErrorNumber::InvalidProcedureCall},
-        {"cooperative level 0", [&] { m_device->setCooperativeLevel(0x42, 0); }, ErrorNumber::InvalidPropertyValue},
-        {"cooperative level 5", [&] { m_device->setCooperativeLevel(0x42, 5); }, ErrorNumber::InvalidPropertyValue},
-        {"no window", [&] { m_device->setCooperativeLevel(0, kCooperativeNormal); }, ErrorNumber::InvalidPropertyValue},
+        {"cooperative level 0", [&] { m_device->setCooperativeLevel(0x42, 0); },
+         ErrorNumber::InvalidPropertyValue},
+        {"cooperative level 5", [&] { m_device->setCooperativeLevel(0x42, 5); },
+         ErrorNumber::InvalidPropertyValue},
+        {"no window", [&] { m_device->setCooperativeLevel(0, kCooperativeNormal); },
+         ErrorNumber::InvalidPropertyValue},
         {"named device", [&] { m_system->createSoundDevice("{0000}"); }, ErrorNumber::DeviceUnavailable},
         {"missing file",
          [&] {

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <future>
-#include <unistd.h>
 
 namespace lullabrook {
 namespace {
@@ -22,11 +22,13 @@ using namespace std::chrono_literals;
 using testing::MonitorRecorder;
 using testing::PulseServer;
 
-constexpr double kToneA = 441.0;    // period 50 samples
-constexpr double kToneB = 1102.5;   // period 20 samples; its file is 1100 periods long
+constexpr double kToneA = 441.0;        // period 50 samples
+constexpr double kToneB = 1102.5;       // period 20 samples; its file is 1100 periods long
 constexpr std::size_t kWindow = 11000;  // 0.5 s: whole periods of both tones
 
-double toDb(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-12)); }
+double toDb(double amplitude) {
+    return 20 * std::log10(std::max(amplitude, 1e-12));
+}
 
 // Amplitude and phase of one frequency in x (a least-squares fit over whole
 // periods), and x with the fitted sines taken out.
@@ -77,8 +79,10 @@ protected:
         m_server->exportToThisProcess();
         char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
         m_folder = ::mkdtemp(pattern);
-        testing::writeFile(m_folder + "/a.wav", testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
-        testing::writeFile(m_folder + "/b.wav", testing::monoWav16(testing::sineWave(kToneB, 0.25, kMixRate, 22000)));
+        testing::writeFile(m_folder + "/a.wav",
+                           testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+        testing::writeFile(m_folder + "/b.wav",
+                           testing::monoWav16(testing::sineWave(kToneB, 0.25, kMixRate, 22000)));
     }
     void TearDown() override {
         if (!m_folder.empty())
@@ -137,7 +141,8 @@ TEST_F(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamW
     a->setVolume(-600);
     Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
     EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
-    EXPECT_LT(toDb(fit.residualRms), toDb(fit.amplitudeA) - 40) << "the output is the recording, nothing else";
+    EXPECT_LT(toDb(fit.residualRms), toDb(fit.amplitudeA) - 40)
+        << "the output is the recording, nothing else";
     // Play and set volume, issued together, reach the mixer together: not a
     // single block sounded at full level before the volume applied.
     EXPECT_LT(peak(monitor->samples()), 0.5 * std::pow(10, -0.3) * 1.001);
@@ -189,7 +194,8 @@ TEST_F(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
             std::this_thread::sleep_for(20ms);
         }
     });
-    ASSERT_EQ(finished.wait_for(30s), std::future_status::ready) << "the sound layer hung after losing its server";
+    ASSERT_EQ(finished.wait_for(30s), std::future_status::ready)
+        << "the sound layer hung after losing its server";
 
     // The server comes back on the same socket: the stream returns by itself.
     m_server->restart();

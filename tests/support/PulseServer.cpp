@@ -1,12 +1,12 @@
 #include "PulseServer.h"
 
+#include <poll.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace lullabrook::testing {
 namespace {
@@ -116,8 +116,9 @@ void PulseServer::start() {
     m_process = std::make_unique<Subprocess>(Subprocess::Options{
         {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--system=no",
          "--disallow-module-loading=no", "--log-target=stderr", "--log-level=error",
-         "--load=module-null-sink sink_name=" + m_options.sinkName + " rate=" + std::to_string(m_options.rate) +
-             " channels=" + std::to_string(m_options.channels) + " format=float32le",
+         "--load=module-null-sink sink_name=" + m_options.sinkName +
+             " rate=" + std::to_string(m_options.rate) + " channels=" + std::to_string(m_options.channels) +
+             " format=float32le",
          "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
         env,
         false,
@@ -147,7 +148,9 @@ std::vector<std::string> PulseServer::clientEnvironment() const {
     return withVariables(currentEnvironment(), {"PULSE_SERVER=" + m_address});
 }
 
-void PulseServer::exportToThisProcess() const { ::setenv("PULSE_SERVER", m_address.c_str(), 1); }
+void PulseServer::exportToThisProcess() const {
+    ::setenv("PULSE_SERVER", m_address.c_str(), 1);
+}
 
 ProcessResult PulseServer::pactl(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"pactl", "--server=" + m_address});

@@ -1,16 +1,16 @@
 #include "Subprocess.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -44,7 +44,8 @@ std::vector<std::string> currentEnvironment() {
     return env;
 }
 
-std::vector<std::string> withVariables(std::vector<std::string> env, const std::vector<std::string>& overrides) {
+std::vector<std::string> withVariables(std::vector<std::string> env,
+                                       const std::vector<std::string>& overrides) {
     for (const std::string& entry : overrides) {
         const std::string name = entry.substr(0, entry.find('=') + 1);
         bool replaced = false;
@@ -124,7 +125,9 @@ std::optional<int> Subprocess::waitFor(std::chrono::milliseconds timeout) {
     }
 }
 
-bool Subprocess::running() { return !waitFor(std::chrono::milliseconds(0)); }
+bool Subprocess::running() {
+    return !waitFor(std::chrono::milliseconds(0));
+}
 
 int Subprocess::stop(std::chrono::milliseconds grace) {
     if (m_pid <= 0)
@@ -146,7 +149,8 @@ ProcessResult Subprocess::run(std::vector<std::string> argv, std::vector<std::st
     const auto deadline = Clock::now() + timeout;
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             result.timedOut = true;
             break;

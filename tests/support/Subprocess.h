@@ -1,9 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // Child processes for end-to-end tests: started with posix_spawn from an
@@ -17,12 +17,13 @@ std::vector<std::string> currentEnvironment();
 
 // env with each "NAME=value" of overrides put in place of an entry of the
 // same name, or added.
-std::vector<std::string> withVariables(std::vector<std::string> env, const std::vector<std::string>& overrides);
+std::vector<std::string> withVariables(std::vector<std::string> env,
+                                       const std::vector<std::string>& overrides);
 
 struct ProcessResult {
     int exitStatus = -1;  // the exit code, or 128 + signal number
     bool timedOut = false;
-    std::string output;   // everything the process wrote to standard output
+    std::string output;  // everything the process wrote to standard output
 };
 
 class Subprocess {

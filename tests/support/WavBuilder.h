@@ -47,8 +47,8 @@ public:
         appendLe16(body, bits);
         if (tag == 0xFFFE) {
             appendLe16(body, 22);
-            appendLe16(body, bits);                       // valid bits
-            appendLe32(body, channels == 2 ? 3u : 4u);    // speaker mask
+            appendLe16(body, bits);                     // valid bits
+            appendLe32(body, channels == 2 ? 3u : 4u);  // speaker mask
             appendLe16(body, subFormatTag);
             const unsigned char tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -84,7 +84,8 @@ private:
 
 // Encodes samples in [-1, 1] as the little-endian body of a data chunk.
 // bits 8 (unsigned), 16, 24, 32 integer, or 32/64 float when isFloat.
-inline std::vector<unsigned char> encodeSamples(const std::vector<double>& samples, int bits, bool isFloat = false) {
+inline std::vector<unsigned char> encodeSamples(const std::vector<double>& samples, int bits,
+                                                bool isFloat = false) {
     std::vector<unsigned char> out;
     for (double s : samples) {
         if (isFloat && bits == 32) {
