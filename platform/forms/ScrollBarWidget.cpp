@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -44,6 +45,13 @@ ScrollBarWidget::ScrollBarWidget(QWidget* parent) : QScrollBar(Qt::Horizontal, p
     setTracking(false);
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    // The thumb in the darker button colour on a pale trough, so that the
+    // level can be read at a glance; the style's own pale thumb is hard to
+    // tell from the trough.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Button, colours.color(QPalette::Button).darker(125));
+    colours.setColor(QPalette::Window, colours.color(QPalette::Window).lighter(108));
+    setPalette(colours);
 }
 
 void ScrollBarWidget::attach(HScrollBar* bar) {
