@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Application.h"
-#include "FakeSeams.h"
+#include "SeamFakes.h"
 #include "FakeSoundSystem.h"
 #include "Runtime.h"
 

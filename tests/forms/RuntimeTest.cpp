@@ -98,13 +98,13 @@ TEST_F(RuntimeTest, MsgBoxShowsTheApplicationTitleByDefault) {
 TEST_F(RuntimeTest, AnUntrappedErrorIsReportedAndEndsTheProgram) {
     TestForm form{runtime, "frmMain", log};
     form.show();
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     bool after = false;
     runtime.boundary([&] {
         throw RuntimeError(53, "File not found: 'SoundFiles/rain.wav'");
         after = true;
     });
-    const std::string errorOutput = testing::internal::GetCapturedStderr();
+    const std::string errorOutput = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(after);
     ASSERT_EQ(messageBox.shown.size(), 1u);
     EXPECT_EQ(messageBox.shown[0].prompt, "Run-time error '53':\n\nFile not found: 'SoundFiles/rain.wav'");
@@ -123,9 +123,9 @@ TEST_F(RuntimeTest, AnUntrappedErrorIsReportedAndEndsTheProgram) {
 }
 
 TEST_F(RuntimeTest, OtherExceptionsAreReportedAsInternalErrors) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     runtime.boundary([] { throw std::runtime_error("boom"); });
-    testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(messageBox.shown.size(), 1u);
     EXPECT_EQ(messageBox.shown[0].prompt, "Run-time error '51':\n\nInternal error: boom");
     EXPECT_EQ(programEnd.statuses, std::vector<int>{1});

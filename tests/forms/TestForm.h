@@ -2,11 +2,11 @@
 
 #include "CommandButton.h"
 #include "Containers.h"
-#include "Fakes.h"
 #include "Form.h"
 #include "HScrollBar.h"
 #include "Label.h"
 #include "Runtime.h"
+#include "SeamFakes.h"
 #include "Timer.h"
 
 #include <QApplication>
@@ -19,6 +19,10 @@
 #include <vector>
 
 namespace lullabrook::test {
+
+using lullabrook::testing::FakeMessageBox;
+using lullabrook::testing::FakeProgramEnd;
+using lullabrook::testing::FakeShell;
 
 // A form whose design and controls a test sets up with callbacks, and which
 // records its events in one log so that tests can check their order.

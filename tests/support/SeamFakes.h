@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+// Recording fakes of the forms runtime's outside effects, shared by the
+// runtime's own tests and the program's GUI tests.
 namespace lullabrook::testing {
 
 // Message boxes that write down what they were asked to show and answer OK
