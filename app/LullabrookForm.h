@@ -16,7 +16,6 @@ public:
     LullabrookForm(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem, Form& frmAbout,
                    Form& frmInstructions);
 
-    const SoundCatalogue& catalogue() const { return m_catalogue; }
     ChannelBuffers& buffers() { return m_buffers; }
     ChannelStrips& strips() { return m_strips; }
 

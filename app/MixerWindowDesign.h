@@ -17,8 +17,6 @@ class MixerWindowDesign : public Form {
 public:
     MixerWindowDesign(Runtime& runtime, std::string name);
 
-    Label& label2() const { return *Label2; }
-    Label& label3() const { return *Label3; }
     TitleLabels& titles() { return lblSoundTitle; }
     VolumeBars& volumes() { return hsVolume; }
     Timer& timerSplash() const { return *TimerSplash; }

@@ -55,10 +55,6 @@ void ChannelBuffers::load(int channel, const std::string& path) {
         objDirectSound->createSoundBufferFromFile(path, dsBufferDesc, wfxFormat);
 }
 
-bool ChannelBuffers::hasBuffer(int channel) const {
-    return channel >= 0 && channel < kSlots && arrBuffers[static_cast<std::size_t>(channel)];
-}
-
 SoundBuffer& ChannelBuffers::buffer(int channel) const {
     if (channel < 0 || channel >= kSlots)
         throw RuntimeError(ErrorNumber::SubscriptOutOfRange,

@@ -39,9 +39,6 @@ public:
     void rewind(int channel);
     void setVolume(int channel, std::int32_t volume);
 
-    const BufferDescription& bufferDescription() const { return dsBufferDesc; }
-    const WaveFormat& waveFormat() const { return wfxFormat; }
-    bool hasBuffer(int channel) const;
 
 private:
     SoundSystem& directX();

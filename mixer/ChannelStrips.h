@@ -48,9 +48,6 @@ public:
     // the nearest integer (-13), computed each time it is needed.
     std::int16_t defaultLevel() const;
 
-    std::int16_t volumeMin() const { return intVolumeMin; }
-    std::int16_t volumeMax() const { return intVolumeMax; }
-    std::int16_t volumeScale() const { return intVolumeScale; }
     Color titleColor() const { return lngTitleColor; }
     Color activeColor() const { return lngActiveColor; }
 

@@ -18,8 +18,6 @@ public:
 
     Label& lblVersion() const { return *m_lblVersion; }
     Label& lblProductName() const { return *m_lblProductName; }
-    Label& lblCopyright() const { return *m_lblCopyright; }
-    Label& lblWarning() const { return *m_lblWarning; }
     CommandButton& cbClose() const { return *m_cbClose; }
     CommandButton& cmdVisitURL() const { return *m_cmdVisitURL; }
 

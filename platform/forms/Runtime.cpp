@@ -149,10 +149,13 @@ void Runtime::reportAndEnd(const RuntimeError& error) noexcept {
     m_exitStatus = 1;
     m_deferred.clear();
     try {
-        std::string line = "Run-time error '" + std::to_string(error.number()) + "': " + error.description();
+        // The same report on standard error, as one line.
+        const std::string report = errorReport(error);
+        std::string line = report;
+        line.replace(line.find("\n\n"), 2, " ");
         std::replace(line.begin(), line.end(), '\n', ' ');
         std::cerr << line << std::endl;
-        m_messageBox.show(errorReport(error), MsgBoxStyle::Critical, m_app.title);
+        m_messageBox.show(report, MsgBoxStyle::Critical, m_app.title);
     } catch (...) {
         // The report is best effort; the end of the program is not.
     }

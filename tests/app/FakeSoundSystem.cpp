@@ -41,7 +41,6 @@ public:
     explicit FakeDevice(FakeSoundSystem& system) : m_system(system) {}
 
     void setCooperativeLevel(WindowHandle window, std::int32_t level) override {
-        m_system.cooperativeLevel = level;
         m_system.record(std::string("cooperative ") + (window ? "window " : "none ") + std::to_string(level));
     }
 

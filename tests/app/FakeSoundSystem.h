@@ -43,7 +43,6 @@ public:
     // Buffers in creation order; index i is channel i in the program.
     std::vector<std::shared_ptr<BufferState>>& buffers() { return m_buffers; }
     const BufferState& buffer(std::size_t channel) const { return *m_buffers.at(channel); }
-    std::int32_t cooperativeLevel = 0;
 
 private:
     std::vector<std::string> m_calls;
