@@ -295,6 +295,17 @@ Recording decode(std::span<const unsigned char> bytes) {
         resample ? (frames * static_cast<std::uint64_t>(kMixRate) + layout.rate / 2) / layout.rate : frames;
 
     Recording recording;
+    if (exact && layout.bits == 16) {
+        // Already the mix format (16-bit mono at the mix rate, like the
+        // program's own recordings): the samples are taken as they are.
+        recording.samples.resize(static_cast<std::size_t>(frames));
+        const sf_count_t got =
+            sf_readf_short(file.get(), recording.samples.data(), static_cast<sf_count_t>(frames));
+        recording.samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
+        if (recording.samples.empty())
+            throw BadFormat{"the data chunk holds no samples"};
+        return recording;
+    }
     recording.samples.reserve(static_cast<std::size_t>(expectedOut));
     Quantizer quantizer(recording.samples, !exact);
 
