@@ -233,7 +233,13 @@ protected:
     // title `channel` of the mixer window. The X server handles the move and
     // the click in order, so no --sync is needed (it would wait for ever
     // when the pointer is on that spot already).
+    // Clicks one channel's title. Two clicks at one place within the
+    // toolkit's double-click time (400 ms unless the desktop sets another)
+    // are a double click, which the title takes as one click; so a click
+    // comes no sooner than kClickSpacing after the one before it.
     void clickTitle(const TopLevelWindow& main, int channel) {
+        if (m_lastClick)
+            std::this_thread::sleep_until(*m_lastClick + kClickSpacing);
         const int menuBarHeight = main.height - kClientHeight;
         const int x = 48;
         const int y = menuBarHeight + 24 * (channel + 1) + 12;
@@ -241,8 +247,11 @@ protected:
             Subprocess::run({"xdotool", "mousemove", "--window", std::to_string(main.id), std::to_string(x),
                              std::to_string(y), "click", "1"},
                             withVariables(currentEnvironment(), {"DISPLAY=" + m_display->name()}));
+        m_lastClick = Clock::now();
         ASSERT_EQ(result.exitStatus, 0) << "xdotool failed";
     }
+
+    static constexpr auto kClickSpacing = std::chrono::milliseconds(1000);
 
     std::unique_ptr<VirtualDisplay> m_display;
     std::unique_ptr<PulseServer> m_server;
@@ -252,6 +261,7 @@ protected:
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<Subprocess> m_program;
     Clock::time_point m_started;
+    std::optional<Clock::time_point> m_lastClick;
 };
 
 // The whole of one session: start-up, the splash going, a channel switched
