@@ -1,5 +1,8 @@
 #include "IconFile.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -181,8 +184,20 @@ std::optional<IconFileContents> parseIconFile(const QByteArray& file, std::strin
         QImage image;
         static const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
         if (size >= 8 && std::memcmp(data.data() + offset, kPngSignature, 8) == 0) {
-            image = QImage::fromData(file.mid(static_cast<qsizetype>(offset), static_cast<qsizetype>(size)),
-                                     "PNG");
+            // The size is read from the PNG header before anything is
+            // decoded, so a hostile header cannot make us allocate a huge
+            // image: icon and cursor images are at most 256 pixels a side.
+            QByteArray png = file.mid(static_cast<qsizetype>(offset), static_cast<qsizetype>(size));
+            QBuffer buffer(&png);
+            QImageReader reader(&buffer, "PNG");
+            const QSize pngSize = reader.size();
+            if (pngSize.isValid() && (pngSize.width() <= 0 || pngSize.width() > kMaxDimension ||
+                                      pngSize.height() <= 0 || pngSize.height() > kMaxDimension)) {
+                error = "image " + std::to_string(i + 1) + ": bad image dimensions";
+                return std::nullopt;
+            }
+            if (pngSize.isValid())
+                image = reader.read();
             if (image.isNull()) {
                 error = "image " + std::to_string(i + 1) + ": unreadable PNG data";
                 return std::nullopt;

@@ -68,6 +68,37 @@ TEST_F(PictureTest, ACursorKeepsItsHotSpot) {
     EXPECT_EQ(cursor.cursor().pixmap().size(), QSize(32, 32));
 }
 
+QByteArray pngOf(QSize size) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(qRgba(10, 20, 30, 128));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// Icons may hold PNG images; their size is checked from the PNG header
+// before anything is decoded.
+TEST_F(PictureTest, AnIconsPngImagesAreReadUpTo256PixelsASide) {
+    const Picture icon = loadPicture(write("png.ico", iconFile({{0, {}, pngOf({256, 256})}, {16}}, false)));
+    ASSERT_EQ(icon.images().size(), 2u);
+    EXPECT_EQ(icon.images()[0].size(), QSize(256, 256));
+    EXPECT_EQ(qAlpha(icon.images()[0].pixel(100, 100)), 128);
+
+    const QByteArray png = pngOf({24, 24});
+    const std::vector<std::tuple<const char*, QByteArray, std::string>> broken = {
+        {"wide.ico", iconFile({{0, {}, pngOf({300, 20})}}, false), "image 1: bad image dimensions"},
+        {"tall.ico", iconFile({{16}, {0, {}, pngOf({20, 257})}}, false), "image 2: bad image dimensions"},
+        {"cut.ico", iconFile({{24, {}, png.left(40)}}, false), "image 1: unreadable PNG data"},
+        {"signature.ico", iconFile({{24, {}, png.left(8)}}, false), "image 1: unreadable PNG data"},
+    };
+    for (const auto& [name, bytes, cause] : broken) {
+        SCOPED_TRACE(name);
+        expectError(write(name, bytes), 481, cause);
+    }
+}
+
 TEST_F(PictureTest, OtherPicturesComeThroughQt) {
     QImage image(5, 3, QImage::Format_RGB32);
     image.fill(Qt::red);

@@ -9,11 +9,13 @@
 namespace lullabrook::test {
 
 // Writes icon and cursor files in memory: each image a 4-bit DIB with a
-// 16-colour table and a transparency mask. Pixel (x, y) gets colour index
-// (x + y) % 16; the left column is transparent.
+// 16-colour table and a transparency mask, unless the spec brings its own
+// image bytes (a PNG, say). In a DIB, pixel (x, y) gets colour index
+// (x + y) % 16 and the left column is transparent.
 struct IconImageSpec {
-    int size;          // width and height in pixels
-    QPoint hotSpot{};  // cursors only
+    int size;           // width and height in pixels, as the directory gives them
+    QPoint hotSpot{};   // cursors only
+    QByteArray data{};  // the image's bytes; empty for the 4-bit DIB
 };
 
 inline void putU16(QByteArray& out, std::uint32_t value) {
@@ -66,11 +68,11 @@ inline QByteArray iconFile(const std::vector<IconImageSpec>& images, bool cursor
     putU16(out, static_cast<std::uint32_t>(images.size()));
     std::vector<QByteArray> dibs;
     for (const auto& image : images)
-        dibs.push_back(dib4(image.size));
+        dibs.push_back(image.data.isEmpty() ? dib4(image.size) : image.data);
     std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
-        out.append(static_cast<char>(images[i].size));
-        out.append(static_cast<char>(images[i].size));
+        out.append(static_cast<char>(images[i].size & 0xFF));  // 0 stands for 256
+        out.append(static_cast<char>(images[i].size & 0xFF));
         out.append(static_cast<char>(16));
         out.append('\0');
         putU16(out, cursor ? static_cast<std::uint32_t>(images[i].hotSpot.x()) : 1);
