@@ -53,6 +53,7 @@ constexpr auto kLongestHold = 10ms;           // publish even if they go on
 constexpr auto kSilentBeforeClose = 2s;       // idle device is closed after this
 constexpr auto kReopenInterval = 1s;          // retry after a loss or failed open
 constexpr auto kStatusInterval = 1s;          // how often an open device is checked
+constexpr auto kShutdownWait = 2s;            // longest wait for the device to close at the end
 
 // Every SDL audio call outside the callback goes through this lock: SDL does
 // not promise that its audio functions may be called from two threads.
@@ -114,18 +115,15 @@ struct MixSnapshot {
 // The mixer and its device; shared by the device object and every buffer.
 class SoundEngine {
 public:
-    explicit SoundEngine(std::shared_ptr<SdlAudio> audio) : m_audio(std::move(audio)) {
-        m_recordings.reserve(kMaxBuffers);
-        m_service = std::thread([this] { serviceLoop(); });
-    }
-
-    ~SoundEngine() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        m_service.join();
+    // The engine ends when its last user lets go of it: its service thread
+    // closes the device and stops. A sound server that has stopped answering
+    // (not gone, which SDL notices) can hold that close up for as long as
+    // it hangs; the last user then waits kShutdownWait at most and leaves
+    // the engine to its thread, which frees it if the server ever answers.
+    // So the end of the program never waits on a hung server.
+    static std::shared_ptr<SoundEngine> create(std::shared_ptr<SdlAudio> audio) {
+        return std::shared_ptr<SoundEngine>(new SoundEngine(std::move(audio)),
+                                            [](SoundEngine* engine) { engine->retire(); });
     }
 
     SoundEngine(const SoundEngine&) = delete;
@@ -168,6 +166,47 @@ public:
     }
 
 private:
+    explicit SoundEngine(std::shared_ptr<SdlAudio> audio) : m_audio(std::move(audio)) {
+        m_recordings.reserve(kMaxBuffers);
+        m_service = std::thread([this] { serviceThread(); });
+    }
+
+    // Only through retire(), or by an abandoned service thread at its end.
+    ~SoundEngine() = default;
+
+    void retire() {
+        bool ended = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_quit = true;
+            m_wake.notify_all();
+            ended = m_serviceEnded.wait_for(lock, kShutdownWait, [this] { return m_serviceDone; });
+            if (!ended) {
+                // Detached under the lock: the thread cannot free the engine
+                // (and m_service with it) before this returns.
+                m_abandoned = true;
+                m_service.detach();
+            }
+        }
+        if (ended) {
+            m_service.join();
+            delete this;
+        }
+    }
+
+    void serviceThread() {
+        serviceLoop();
+        bool abandoned = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_serviceDone = true;
+            abandoned = m_abandoned;
+            m_serviceEnded.notify_all();
+        }
+        if (abandoned)
+            delete this;
+    }
+
     void changedLocked() {
         const auto now = Clock::now();
         if (!m_dirty)
@@ -337,6 +376,9 @@ private:
     MixSnapshot m_pending;
     bool m_dirty = false;
     bool m_quit = false;
+    bool m_serviceDone = false;  // the service thread has closed the device and stopped
+    bool m_abandoned = false;    // retire() gave up waiting; the thread frees the engine
+    std::condition_variable m_serviceEnded;
     bool m_wantSound = false;
     std::uint64_t m_published = 0;
     Clock::time_point m_firstChange;
@@ -407,7 +449,7 @@ private:
 class SdlSoundDevice final : public SoundDevice {
 public:
     explicit SdlSoundDevice(std::shared_ptr<SdlAudio> audio)
-        : m_engine(std::make_shared<SoundEngine>(std::move(audio))) {}
+        : m_engine(SoundEngine::create(std::move(audio))) {}
 
     void setCooperativeLevel(WindowHandle window, std::int32_t level) override {
         if (window == 0 || level < kCooperativeNormal || level > 4)

@@ -214,5 +214,31 @@ TEST_F(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
     ASSERT_EQ(shutDown.wait_for(30s), std::future_status::ready) << "the sound layer hung at shut-down";
 }
 
+// A server that hangs rather than goes away: SDL cannot close its stream
+// until the server answers again, and the end of the program must not wait
+// for that.
+TEST_F(SoundDeviceE2e, AServerThatStopsAnsweringDoesNotHoldUpTheEnd) {
+    auto system = createSdlSoundSystem();
+    auto device = system->createSoundDevice("");
+    device->setCooperativeLevel(0x1234, kCooperativeNormal);
+    auto a = load(*device, "a.wav");
+    a->play(kPlayLooping);
+    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    std::this_thread::sleep_for(300ms);  // the stream is running, not starting
+
+    m_server->freeze();
+    auto shutDown = std::async(std::launch::async, [&] {
+        a->stop();
+        a.reset();
+        device.reset();
+        system.reset();
+    });
+    const std::future_status status = shutDown.wait_for(20s);
+    // The server goes on either way, so that nothing is left waiting on it.
+    m_server->thaw();
+    EXPECT_TRUE(status == std::future_status::ready)
+        << "the sound layer waited for a server that does not answer";
+}
+
 }  // namespace
 }  // namespace lullabrook

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -175,7 +176,19 @@ std::unique_ptr<MonitorRecorder> PulseServer::recordMonitor() const {
     return std::make_unique<MonitorRecorder>(m_address, m_options.sinkName, m_options.rate);
 }
 
+void PulseServer::freeze() {
+    if (m_process && !m_frozen && ::kill(m_process->pid(), SIGSTOP) == 0)
+        m_frozen = true;
+}
+
+void PulseServer::thaw() {
+    if (m_process && m_frozen)
+        ::kill(m_process->pid(), SIGCONT);
+    m_frozen = false;
+}
+
 void PulseServer::stop() {
+    thaw();
     if (m_process)
         m_process->stop();
 }

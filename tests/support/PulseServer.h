@@ -94,7 +94,12 @@ public:
     // Records the null sink's monitor from now on.
     std::unique_ptr<MonitorRecorder> recordMonitor() const;
 
-    // SIGTERM to the server's process id, a deadline, then SIGKILL.
+    // SIGSTOP and SIGCONT to the server's process id: a server that hangs
+    // (it neither answers nor closes its connections), and then goes on.
+    void freeze();
+    void thaw();
+
+    // SIGTERM to the server's process id (thawed first), a deadline, then SIGKILL.
     void stop();
     // Stops the server and starts a fresh one on the same socket, as when
     // the desktop's sound server restarts.
@@ -107,6 +112,7 @@ private:
     std::string m_folder;
     std::string m_address;
     std::unique_ptr<Subprocess> m_process;
+    bool m_frozen = false;
 };
 
 }  // namespace lullabrook::testing
