@@ -39,7 +39,6 @@ public:
     void rewind(int channel);
     void setVolume(int channel, std::int32_t volume);
 
-
 private:
     SoundSystem& directX();
     // Slot index 0..15, else error 9; an empty slot is error 91.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Application.h"
-#include "SeamFakes.h"
 #include "FakeSoundSystem.h"
 #include "Runtime.h"
+#include "SeamFakes.h"
 
 #include <memory>
 #include <string>
