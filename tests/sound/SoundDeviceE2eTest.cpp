@@ -89,6 +89,13 @@ protected:
             std::filesystem::remove_all(m_folder);
     }
 
+    // The default output's device, at the cooperative level the program uses.
+    static std::shared_ptr<SoundDevice> openDevice(SoundSystem& system) {
+        auto device = system.createSoundDevice("");
+        device->setCooperativeLevel(0x1234, kCooperativeNormal);
+        return device;
+    }
+
     std::shared_ptr<SoundBuffer> load(SoundDevice& device, const std::string& name) {
         BufferDescription description{0x80E2, 0};
         WaveFormat format{};
@@ -130,8 +137,7 @@ protected:
 TEST_F(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamWhenIdle) {
     auto system = createSdlSoundSystem();
     EXPECT_GE(system->deviceCount(), 1);
-    auto device = system->createSoundDevice("");
-    device->setCooperativeLevel(0x1234, kCooperativeNormal);
+    auto device = openDevice(*system);
     auto a = load(*device, "a.wav");
     auto b = load(*device, "b.wav");
     ASSERT_TRUE(m_server->waitForSinkInputs(0, 5s)) << "no stream while nothing plays";
@@ -178,8 +184,7 @@ TEST_F(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamW
 
 TEST_F(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoundReturnsWithIt) {
     auto system = createSdlSoundSystem();
-    auto device = system->createSoundDevice("");
-    device->setCooperativeLevel(0x1234, kCooperativeNormal);
+    auto device = openDevice(*system);
     auto a = load(*device, "a.wav");
     a->play(kPlayLooping);
     a->setVolume(0);
@@ -219,8 +224,7 @@ TEST_F(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
 // for that.
 TEST_F(SoundDeviceE2e, AServerThatStopsAnsweringDoesNotHoldUpTheEnd) {
     auto system = createSdlSoundSystem();
-    auto device = system->createSoundDevice("");
-    device->setCooperativeLevel(0x1234, kCooperativeNormal);
+    auto device = openDevice(*system);
     auto a = load(*device, "a.wav");
     a->play(kPlayLooping);
     ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));

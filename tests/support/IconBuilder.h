@@ -9,7 +9,7 @@
 namespace lullabrook::test {
 
 // Writes icon and cursor files in memory: each image a 4-bit DIB with a
-// 16-colour table and a transparency mask, unless the spec brings its own
+// 16-colour table and a transparency mask, unless its entry brings its own
 // image bytes (a PNG, say). In a DIB, pixel (x, y) gets colour index
 // (x + y) % 16 and the left column is transparent.
 struct IconImageSpec {
