@@ -232,11 +232,10 @@ protected:
     // A real pointer click (through the XTEST extension) in the middle of
     // title `channel` of the mixer window. The X server handles the move and
     // the click in order, so no --sync is needed (it would wait for ever
-    // when the pointer is on that spot already).
-    // Clicks one channel's title. Two clicks at one place within the
-    // toolkit's double-click time (400 ms unless the desktop sets another)
-    // are a double click, which the title takes as one click; so a click
-    // comes no sooner than kClickSpacing after the one before it.
+    // when the pointer is on that spot already). Two clicks at one place
+    // within the toolkit's double-click time (400 ms unless the desktop sets
+    // another) are a double click, which the title takes as one click; so a
+    // click comes no sooner than kClickSpacing after the one before it.
     void clickTitle(const TopLevelWindow& main, int channel) {
         if (m_lastClick)
             std::this_thread::sleep_until(*m_lastClick + kClickSpacing);
