@@ -48,7 +48,31 @@ QRect partOf(QScrollBar* bar, QStyle::SubControl part) {
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
 }
 
+// The key each keyboard action presses; Qt::Key_unknown for the others.
+Qt::Key keyOf(Action action) {
+    switch (action) {
+        case Action::KeyLeft:
+            return Qt::Key_Left;
+        case Action::KeyUp:
+            return Qt::Key_Up;
+        case Action::KeyRight:
+            return Qt::Key_Right;
+        case Action::KeyDown:
+            return Qt::Key_Down;
+        case Action::KeyPageUp:
+            return Qt::Key_PageUp;
+        case Action::KeyPageDown:
+            return Qt::Key_PageDown;
+        default:
+            return Qt::Key_unknown;
+    }
+}
+
 void perform(QScrollBar* bar, Action action) {
+    if (const Qt::Key key = keyOf(action); key != Qt::Key_unknown) {
+        QTest::keyClick(bar, key);
+        return;
+    }
     switch (action) {
         case Action::LeftArrow:
             QTest::mouseClick(bar, Qt::LeftButton, {}, partOf(bar, QStyle::SC_ScrollBarSubLine).center());
@@ -56,42 +80,19 @@ void perform(QScrollBar* bar, Action action) {
         case Action::RightArrow:
             QTest::mouseClick(bar, Qt::LeftButton, {}, partOf(bar, QStyle::SC_ScrollBarAddLine).center());
             break;
-        case Action::TroughLeft: {
-            const QRect page = partOf(bar, QStyle::SC_ScrollBarSubPage);
-            // At the left end there is no trough left of the thumb: click just
-            // left of the thumb, which is then the thumb itself.
-            const QPoint at = page.width() > 0 ? page.center()
-                                               : QPoint(partOf(bar, QStyle::SC_ScrollBarSlider).left() + 1,
-                                                        bar->height() / 2);
-            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
-            break;
-        }
+        case Action::TroughLeft:
         case Action::TroughRight: {
-            const QRect page = partOf(bar, QStyle::SC_ScrollBarAddPage);
-            const QPoint at = page.width() > 0 ? page.center()
-                                               : QPoint(partOf(bar, QStyle::SC_ScrollBarSlider).right() - 1,
-                                                        bar->height() / 2);
+            const bool left = action == Action::TroughLeft;
+            const QRect page = partOf(bar, left ? QStyle::SC_ScrollBarSubPage : QStyle::SC_ScrollBarAddPage);
+            // At an end there is no trough on that side of the thumb: click
+            // just inside the thumb's edge there, which is then the thumb itself.
+            const QRect thumb = partOf(bar, QStyle::SC_ScrollBarSlider);
+            const QPoint at = page.width() > 0
+                                  ? page.center()
+                                  : QPoint(left ? thumb.left() + 1 : thumb.right() - 1, bar->height() / 2);
             QTest::mouseClick(bar, Qt::LeftButton, {}, at);
             break;
         }
-        case Action::KeyLeft:
-            QTest::keyClick(bar, Qt::Key_Left);
-            break;
-        case Action::KeyUp:
-            QTest::keyClick(bar, Qt::Key_Up);
-            break;
-        case Action::KeyRight:
-            QTest::keyClick(bar, Qt::Key_Right);
-            break;
-        case Action::KeyDown:
-            QTest::keyClick(bar, Qt::Key_Down);
-            break;
-        case Action::KeyPageUp:
-            QTest::keyClick(bar, Qt::Key_PageUp);
-            break;
-        case Action::KeyPageDown:
-            QTest::keyClick(bar, Qt::Key_PageDown);
-            break;
         case Action::DragToLeftEnd:
         case Action::DragToRightEnd: {
             const QPoint from = partOf(bar, QStyle::SC_ScrollBarSlider).center();
@@ -104,6 +105,8 @@ void perform(QScrollBar* bar, Action action) {
             QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
             break;
         }
+        default:  // the keys, pressed above
+            break;
     }
 }
 
