@@ -1,6 +1,6 @@
 #include "DesktopShell.h"
 
-#include <QDesktopServices>
+#include "DesktopOpener.h"
 
 #include <cctype>
 
@@ -8,7 +8,7 @@ namespace lullabrook {
 
 DesktopShell::DesktopShell(Opener opener) : m_opener(std::move(opener)) {
     if (!m_opener)
-        m_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        m_opener = DesktopOpener();
 }
 
 namespace {

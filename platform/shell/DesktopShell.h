@@ -11,8 +11,9 @@
 
 namespace lullabrook {
 
-// Opens a web address in the user's default browser through the desktop
-// (QDesktopServices, no shell in between). A bare host name such as
+// Opens a web address in the user's default browser through the desktop's
+// opener (DesktopOpener: xdg-open, no shell in between), whose answer is the
+// result. A bare host name such as
 // "lullabrook.example" is taken as an https address. Only http and https
 // addresses are opened; anything else is refused and nothing is started.
 class DesktopShell : public ShellService {
@@ -25,7 +26,7 @@ public:
     // The step that hands the address to the desktop; true when it did.
     using Opener = std::function<bool(const QUrl&)>;
 
-    // Without an opener, QDesktopServices::openUrl.
+    // Without an opener, DesktopOpener with its default bound.
     explicit DesktopShell(Opener opener = {});
 
     std::int32_t execute(const std::string& address) override;

@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 using namespace lullabrook;
 
 namespace {
@@ -62,6 +68,78 @@ TEST(DesktopShell, TheDesktopsFailureIsAFailureResult) {
     EXPECT_LE(shell.execute("lullabrook.example"), 32);
     EXPECT_LE(shell.execute("lullabrook.example"), 32);
     EXPECT_EQ(calls, 2) << "every launch is one call";
+}
+
+// A desktop opener of the test's own first on PATH: a shell script that
+// notes its argument and process id, then ends with a given status or keeps
+// running as a browser would.
+class FakeOpener {
+public:
+    explicit FakeOpener(const std::string& body) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lullabrook-opener-XXXXXX").string();
+        m_folder = ::mkdtemp(pattern.data());
+        const std::string script = m_folder + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << m_folder << "/pid'\necho \"$1\" > '" << m_folder
+                              << "/argument'\n"
+                              << body << "\n";
+        ::chmod(script.c_str(), 0755);
+        m_oldPath = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(m_folder) + ":" + m_oldPath);
+    }
+    ~FakeOpener() {
+        qputenv("PATH", m_oldPath);
+        if (const pid_t running = pid(); running > 0)
+            ::kill(running, SIGKILL);
+        std::filesystem::remove_all(m_folder);
+    }
+    std::string argument() const { return read("argument"); }
+    pid_t pid() const {
+        const std::string text = read("pid");
+        return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+    }
+
+private:
+    std::string read(const std::string& name) const {
+        std::ifstream in(m_folder + "/" + name);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+    std::string m_folder;
+    QByteArray m_oldPath;
+};
+
+// The desktop's own opener decides: its exit status is the answer, and one
+// that keeps running (the browser in its place) has taken the address.
+TEST(DesktopShell, TheOpenersAnswerIsTheResult) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"exits 0", "exit 0", true},
+        {"exits 3, no method available", "exit 3", false},
+        {"exits 4, the action failed", "exit 4", false},
+        {"dies of a signal", "kill -KILL $$", false},
+        {"keeps running", "exec sleep 60", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOpener opener(c.body);
+        DesktopShell shell;
+        const std::int32_t result = shell.execute("lullabrook.example");
+        EXPECT_EQ(result > 32, c.opened) << "result " << result;
+        EXPECT_EQ(opener.argument(), "https://lullabrook.example");
+    }
+}
+
+TEST(DesktopShell, NoOpenerInstalledIsAFailure) {
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    const std::int32_t result = DesktopShell().execute("lullabrook.example");
+    qputenv("PATH", oldPath);
+    EXPECT_LE(result, 32);
 }
 
 TEST(QtProgramEnd, BeforeTheEventLoopItOnlyKeepsTheStatus) {
