@@ -30,10 +30,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 22050;
 constexpr std::size_t kWindow = kRate / 10;
-const char* const kFileNames[] = {
-    "Nature Waves Light.wav", "Nature Waves Heavy.wav", "Nature Rain Light.wav", "Nature rain heavy.wav",
-    "Nature stream.wav",      "Nature Waterfall.wav",   "Nature fire.wav",       "Nature blizzard.wav",
-    "Nature Hurricane.wav",   "Noise White.wav",        "Noise Pink.wav",        "Noise Brown.wav"};
+const char* const kFileNames[] = {"Nature Waves Light.wav", "Nature Waves Heavy.wav", "Nature Rain Light.wav",
+                                  "Nature rain heavy.wav",  "Nature stream.wav",      "Nature Waterfall.wav",
+                                  "Nature fire.wav",        "Nature blizzard.wav",    "Nature Hurricane.wav",
+                                  "Noise White.wav",        "Noise Pink.wav",         "Noise Brown.wav"};
 // Channel i plays a sine of 300 + 100 i Hz at -12 dBFS; Light Rain is 2.
 constexpr double kLightRainHz = 500.0;
 const double kToneAmplitude = std::pow(10.0, -12.0 / 20.0);
@@ -95,9 +95,9 @@ protected:
     fs::path runtimeFolder() const { return m_folder / "runtime"; }
 
     Subprocess& start() {
-        const std::vector<std::string> env =
-            withVariables(m_server->clientEnvironment(), {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
-                                                          "XDG_RUNTIME_DIR=" + runtimeFolder().string()});
+        const std::vector<std::string> env = withVariables(
+            m_server->clientEnvironment(), {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
+                                            "XDG_RUNTIME_DIR=" + runtimeFolder().string()});
         m_programs.push_back(std::make_unique<Subprocess>(
             Subprocess::Options{{(m_folder / "lullabrook").string()}, env, false, false}));
         return *m_programs.back();
@@ -113,8 +113,8 @@ protected:
                 const std::vector<float> samples = m_recorder->samples(cursor);
                 std::size_t used = 0;
                 for (; used + kWindow <= samples.size() && run < 3; used += kWindow) {
-                    last = ToneMeter::decibels(ToneMeter::amplitude(samples, used, kWindow, kLightRainHz, kRate),
-                                               kToneAmplitude);
+                    last = ToneMeter::decibels(
+                        ToneMeter::amplitude(samples, used, kWindow, kLightRainHz, kRate), kToneAmplitude);
                     run = std::abs(last - kDefaultLevelDb) <= kToleranceDb ? run + 1 : 0;
                 }
                 cursor += used;
@@ -187,7 +187,8 @@ TEST_F(InstanceE2eTest, aSecondStartBringsTheRunningMixerToTheFrontAndEnds) {
         << "the mixer does not have the focus";
     EXPECT_EQ(windowsNotOf(first.pid()), 0u) << "the second start opened a window";
     EXPECT_EQ(m_server->sinkInputs().size(), 1u) << "more than one output stream";
-    EXPECT_TRUE(hearLightRainOnce(5s, level)) << "Light Rain does not play once; last level " << level << " dB";
+    EXPECT_TRUE(hearLightRainOnce(5s, level))
+        << "Light Rain does not play once; last level " << level << " dB";
     EXPECT_TRUE(first.running()) << "the first instance ended";
 }
 
@@ -228,7 +229,8 @@ TEST_F(InstanceE2eTest, twoStartsAtTheSameMomentMakeOneMixer) {
         << "neither start ended";
     EXPECT_EQ(*status, 0);
     double level = 0;
-    EXPECT_TRUE(hearLightRainOnce(20s, level)) << "Light Rain does not play once; last level " << level << " dB";
+    EXPECT_TRUE(hearLightRainOnce(20s, level))
+        << "Light Rain does not play once; last level " << level << " dB";
     EXPECT_TRUE(mixerOf(running->pid(), 10s)) << "the remaining start shows no mixer";
     EXPECT_TRUE(running->running()) << "both starts ended";
     EXPECT_EQ(windowsNotOf(running->pid()), 0u);

@@ -48,7 +48,8 @@ std::string desktopValue(const std::string& key) {
 TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
     if (!VirtualDisplay::installed() || !PulseServer::installed() || !Subprocess::onPath("xprop"))
         GTEST_SKIP() << "Xvfb, pulseaudio or xprop is not installed";
-    ASSERT_TRUE(fs::exists(kRoot / "usr/bin/lullabrook")) << "no unpacked package: run the test Package.* first";
+    ASSERT_TRUE(fs::exists(kRoot / "usr/bin/lullabrook"))
+        << "no unpacked package: run the test Package.* first";
     VirtualDisplay display;
     PulseServer server;
     WindowProbe windows(display.name());
@@ -57,11 +58,12 @@ TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
     fs::remove_all(runtime);
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    Subprocess program({{(kRoot / "usr/bin/lullabrook").string()},
-                        withVariables(server.clientEnvironment(), {"DISPLAY=" + display.name(),
-                                                                   "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime}),
-                        false,
-                        false});
+    Subprocess program(
+        {{(kRoot / "usr/bin/lullabrook").string()},
+         withVariables(server.clientEnvironment(),
+                       {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime}),
+         false,
+         false});
 
     // Light Rain: a second of sound well above silence (its default level
     // puts the recording, at -24 LUFS, near -45 dBFS).
