@@ -28,4 +28,14 @@ bool Application::startUp() {
     return !m_runtime.hasEnded();
 }
 
+bool Application::bringToFront() {
+    if (m_runtime.hasEnded())
+        return false;
+    if (m_runtime.inHandler())
+        m_runtime.deferUntilIdle(this, [this] { m_main.show(); });
+    else
+        m_runtime.boundary([this] { m_main.show(); });
+    return !m_runtime.hasEnded();
+}
+
 }  // namespace lullabrook

@@ -17,6 +17,12 @@ public:
     // Returns false when the program ended during start-up.
     bool startUp();
 
+    // A later start of the program asks for the mixer: the main form's show
+    // brings it to the front, entered through the runtime's boundary; while
+    // a handler runs (a message box is up), once it has returned. False when
+    // the program is ending.
+    bool bringToFront();
+
     Runtime& runtime() { return m_runtime; }
     LullabrookForm& mainForm() { return m_main; }
     FrmAbout& frmAbout() { return m_about; }

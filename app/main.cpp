@@ -1,15 +1,72 @@
 #include "Application.h"
+#include "CommandLine.h"
 #include "DesktopShell.h"
 #include "QtSeams.h"
 #include "Runtime.h"
+#include "SingleInstance.h"
 #include "SoundSystem.h"
 
 #include <QApplication>
 
+#include <iostream>
+
+namespace {
+
+// How long a later start waits for the running instance to answer, which it
+// does once its own start-up is over.
+constexpr std::chrono::milliseconds kInstancePatience(10000);
+
+std::vector<std::string> argumentsOf(int argc, char* argv[]) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    using lullabrook::CommandLine;
+    using lullabrook::SingleInstance;
+
+    // The command line first, before Qt looks for a display.
+    const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv));
+    switch (commandLine.action()) {
+        case CommandLine::Action::ShowHelp:
+            std::cout << CommandLine::help();
+            return 0;
+        case CommandLine::Action::ShowVersion:
+            std::cout << CommandLine::version() << '\n';
+            return 0;
+        case CommandLine::Action::Refuse:
+            std::cerr << commandLine.error() << std::endl;
+            return CommandLine::kRefusedStatus;
+        case CommandLine::Action::Run:
+            break;
+    }
+
+    // Then the running instance, if there is one: it brings its mixer to the
+    // front, and this start ends before it opens a window or a sound stream.
+    const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience);
+    switch (instance->outcome()) {
+        case SingleInstance::Outcome::HandedOver:
+            return 0;
+        case SingleInstance::Outcome::NoAnswer:
+            std::cerr << instance->message() << std::endl;
+            return 1;
+        case SingleInstance::Outcome::Unguarded:
+            std::cerr << instance->message() << std::endl;
+            break;
+        case SingleInstance::Outcome::First:
+            break;
+    }
+
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName("Lullabrook");
     QApplication::setDesktopFileName("example.lullabrook.Lullabrook");
+    // Qt has taken out its own options; anything it left is not ours either.
+    const CommandLine leftOver = CommandLine::leftOverByQt(argumentsOf(argc, argv));
+    if (leftOver.action() == CommandLine::Action::Refuse) {
+        std::cerr << leftOver.error() << std::endl;
+        return CommandLine::kRefusedStatus;
+    }
 
     lullabrook::QtMessageBox messageBox;
     lullabrook::QtProgramEnd programEnd;
@@ -17,6 +74,9 @@ int main(int argc, char* argv[]) {
     lullabrook::Runtime runtime(messageBox, programEnd, shell);
     lullabrook::Application application(runtime, [] { return lullabrook::createSdlSoundSystem(); });
 
+    // Requests of later starts wait in the socket's queue until the event
+    // loop runs, after start-up.
+    instance->answer([&application] { return application.bringToFront(); });
     if (!application.startUp())
         return runtime.exitStatus();
     const int status = QApplication::exec();

@@ -1,39 +1,131 @@
-# Installation. One application folder, <prefix>/lib/lullabrook, holds the
-# program with its SoundFiles folder and its cursor beside it, the layout
-# the program expects (it finds its folder through /proc/self/exe, so it
-# also works when started through the link in <prefix>/bin). The desktop
-# integration goes where desktops look for it: the entry, the icons of the
-# hicolor theme and the AppStream metadata.
+# Installation, laid out with GNUInstallDirs:
 #
-# Components: "program" (the executable and its link) and "data"
-# (everything else), so that the data can be installed and checked while the
-# program is not built.
+#   <bindir>/lullabrook                  link to the program
+#   <libexecdir>/lullabrook/             the application folder:
+#       lullabrook                       the program
+#       SoundFiles -> <datadir>/lullabrook/SoundFiles
+#       h_point.cur -> <datadir>/lullabrook/h_point.cur
+#   <datadir>/lullabrook/                the recordings and the cursor, which
+#                                        are the same on every architecture
+#   <datadir>/applications, metainfo, icons/hicolor   the desktop integration
+#   <mandir>/man1/lullabrook.1.gz, <datarootdir>/doc/lullabrook   the manual
+#                                        page, the copyright and the changelog
+#
+# The program finds its folder through /proc/self/exe, which names the real
+# file behind the link in <bindir>, and finds its recordings and cursor as
+# SoundFiles and h_point.cur in that folder: relative links from there to
+# <datadir> keep that layout without a change to the program, and keep the
+# installed tree movable as a whole (a package unpacked anywhere runs).
+#
+# The desktop entry is written at install time with the absolute path of
+# the installed program in Exec, so that a launcher finds it whatever the
+# user's PATH (~/.local/bin is on none by default).
+#
+# Components: "program" (the program and the links of the application
+# folder) and "data" (everything else), so that the data can be installed
+# and checked while the program is not built.
+
+include(GNUInstallDirs)
 
 set(LULLABROOK_APP_ID example.lullabrook.Lullabrook)
-set(LULLABROOK_INSTALL_APP_DIR lib/lullabrook)
+set(LULLABROOK_INSTALL_APP_DIR ${CMAKE_INSTALL_LIBEXECDIR}/lullabrook)
+set(LULLABROOK_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/lullabrook)
+set(LULLABROOK_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lullabrook)
+# The launcher icons' sizes in pixels, beside the scalable one.
+set(LULLABROOK_ICON_SIZES 16 24 32 48 64 128 256)
+# Folders made by the installation get these permissions whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(made ${CMAKE_BINARY_DIR}/install-files)
+
+# --- Files the build makes for the installation ------------------------------
+
+# Every launcher icon is rendered from the one vector drawing that is also
+# installed as the scalable icon, so the picture is the same at every size
+# (the pixel maps exist at 16 and 32 only, and 24 or 48 pixels are no whole
+# multiple of either).
+find_program(LULLABROOK_RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(LULLABROOK_GZIP gzip REQUIRED)
+set(made_files)
+foreach(size IN LISTS LULLABROOK_ICON_SIZES)
+  set(png ${made}/icons/${LULLABROOK_APP_ID}-${size}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${made}/icons
+    COMMAND ${LULLABROOK_RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${LULLABROOK_ICON_SVG}
+    DEPENDS ${LULLABROOK_ICON_SVG}
+    COMMENT "Rendering the ${size} x ${size} launcher icon"
+    VERBATIM)
+  list(APPEND made_files ${png})
+endforeach()
+
+# The manual page and the changelog, compressed as Debian wants them: at the
+# highest level and without a name or time stamp, so the same bytes each time.
+foreach(pair "packaging/lullabrook.1|lullabrook.1.gz" "packaging/changelog|changelog.gz")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 output)
+  add_custom_command(OUTPUT ${made}/${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${made}
+    COMMAND ${LULLABROOK_GZIP} -9nc ${CMAKE_SOURCE_DIR}/${source} > ${made}/${output}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    VERBATIM)
+  list(APPEND made_files ${made}/${output})
+endforeach()
+add_custom_target(lullabrook_install_files ALL DEPENDS ${made_files})
+
+# The relative links, made here and installed as links.
+function(lullabrook_make_link link_dir link_name target_full_path)
+  file(RELATIVE_PATH relative "${CMAKE_INSTALL_PREFIX}/${link_dir}" "${target_full_path}")
+  file(MAKE_DIRECTORY ${made}/links/${link_dir})
+  file(REMOVE ${made}/links/${link_dir}/${link_name})
+  file(CREATE_LINK ${relative} ${made}/links/${link_dir}/${link_name} SYMBOLIC)
+endfunction()
+lullabrook_make_link(${CMAKE_INSTALL_BINDIR} lullabrook
+  ${CMAKE_INSTALL_PREFIX}/${LULLABROOK_INSTALL_APP_DIR}/lullabrook)
+lullabrook_make_link(${LULLABROOK_INSTALL_APP_DIR} SoundFiles
+  ${CMAKE_INSTALL_PREFIX}/${LULLABROOK_INSTALL_DATA_DIR}/SoundFiles)
+lullabrook_make_link(${LULLABROOK_INSTALL_APP_DIR} h_point.cur
+  ${CMAKE_INSTALL_PREFIX}/${LULLABROOK_INSTALL_DATA_DIR}/h_point.cur)
+
+# --- The program -------------------------------------------------------------
 
 if(TARGET lullabrook)
   install(TARGETS lullabrook RUNTIME DESTINATION ${LULLABROOK_INSTALL_APP_DIR} COMPONENT program)
-  # A relative link, so that the installed tree can be moved as a whole.
-  install(CODE [[
-    set(link "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/lullabrook")
-    file(MAKE_DIRECTORY "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
-    file(REMOVE "${link}")
-    file(CREATE_LINK ../lib/lullabrook/lullabrook "${link}" SYMBOLIC)
-    message(STATUS "Installing: ${link} -> ../lib/lullabrook/lullabrook")
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${link}")
-  ]] COMPONENT program)
+  install(FILES ${made}/links/${CMAKE_INSTALL_BINDIR}/lullabrook
+    DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  install(FILES ${made}/links/${LULLABROOK_INSTALL_APP_DIR}/SoundFiles
+    ${made}/links/${LULLABROOK_INSTALL_APP_DIR}/h_point.cur
+    DESTINATION ${LULLABROOK_INSTALL_APP_DIR} COMPONENT program)
 endif()
+
+# --- The data ----------------------------------------------------------------
 
 set(sound_paths)
 foreach(name IN LISTS LULLABROOK_SOUND_FILES)
   list(APPEND sound_paths "${LULLABROOK_SOUND_DIR}/${name}")
 endforeach()
-install(FILES ${sound_paths} DESTINATION ${LULLABROOK_INSTALL_APP_DIR}/SoundFiles COMPONENT data)
-install(FILES ${LULLABROOK_CURSOR_FILE} DESTINATION ${LULLABROOK_INSTALL_APP_DIR} COMPONENT data)
+install(FILES ${sound_paths} DESTINATION ${LULLABROOK_INSTALL_DATA_DIR}/SoundFiles COMPONENT data)
+install(FILES ${LULLABROOK_CURSOR_FILE} DESTINATION ${LULLABROOK_INSTALL_DATA_DIR} COMPONENT data)
 
-install(FILES ${LULLABROOK_DESKTOP_DIR}/${LULLABROOK_APP_ID}.desktop DESTINATION share/applications COMPONENT data)
-install(FILES ${LULLABROOK_DESKTOP_DIR}/${LULLABROOK_APP_ID}.metainfo.xml DESTINATION share/metainfo COMPONENT data)
-install(FILES ${LULLABROOK_ICON_PNG_16} DESTINATION share/icons/hicolor/16x16/apps RENAME ${LULLABROOK_APP_ID}.png COMPONENT data)
-install(FILES ${LULLABROOK_ICON_PNG_32} DESTINATION share/icons/hicolor/32x32/apps RENAME ${LULLABROOK_APP_ID}.png COMPONENT data)
-install(FILES ${LULLABROOK_ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps RENAME ${LULLABROOK_APP_ID}.svg COMPONENT data)
+string(CONFIGURE [[
+  set(LULLABROOK_DESKTOP_TEMPLATE "@LULLABROOK_DESKTOP_DIR@/@LULLABROOK_APP_ID@.desktop.in")
+  set(LULLABROOK_DESKTOP_STAGING "@made@/desktop")
+  set(LULLABROOK_DESKTOP_BINDIR "@CMAKE_INSTALL_BINDIR@")
+  set(LULLABROOK_DESKTOP_DESTINATION "@CMAKE_INSTALL_DATADIR@/applications")
+  include("@CMAKE_CURRENT_LIST_DIR@/DesktopEntry.cmake")
+]] desktop_code @ONLY)
+install(CODE "${desktop_code}" COMPONENT data)
+install(FILES ${LULLABROOK_DESKTOP_DIR}/${LULLABROOK_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT data)
+foreach(size IN LISTS LULLABROOK_ICON_SIZES)
+  install(FILES ${made}/icons/${LULLABROOK_APP_ID}-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME ${LULLABROOK_APP_ID}.png COMPONENT data)
+endforeach()
+install(FILES ${LULLABROOK_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  RENAME ${LULLABROOK_APP_ID}.svg COMPONENT data)
+
+install(FILES ${made}/lullabrook.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT data)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${made}/changelog.gz
+  DESTINATION ${LULLABROOK_INSTALL_DOC_DIR} COMPONENT data)

@@ -1,0 +1,39 @@
+# The built program's answers to its command line, with no display to
+# reach: what it prints where, and its exit status. The runtime folder is a
+# private one, so that no running Lullabrook of the user answers instead.
+#
+# Input: PROGRAM, VERSION, WORK_DIR.
+
+cmake_policy(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+file(CHMOD "${WORK_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+set(usage "usage: lullabrook \\[--help \\| --version\\]")
+set(problems)
+# The program with the arguments after the three first: its status, and
+# its standard output and standard error, matched by regular expressions.
+function(expect status output_pattern error_pattern)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+      --unset=QT_QPA_PLATFORM "XDG_RUNTIME_DIR=${WORK_DIR}" "${PROGRAM}" ${ARGN}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error TIMEOUT 20)
+  if(NOT result STREQUAL status OR NOT output MATCHES "${output_pattern}" OR NOT error MATCHES "${error_pattern}")
+    list(JOIN ARGN " " arguments)
+    set(problems ${problems}
+      "lullabrook ${arguments}: status ${result} (expected ${status})\n    stdout: ${output}\n    stderr: ${error}"
+      PARENT_SCOPE)
+  endif()
+endfunction()
+
+expect(0 "^${usage}\n\n.*  -v, --version  show the version and end\n" "^$" --help)
+expect(0 "^Lullabrook ${VERSION}\n$" "^$" --version)
+expect(0 "^Lullabrook ${VERSION}\n$" "^$" -v)
+expect(2 "^$" "^lullabrook: unknown option '--bogus'. ${usage}\n$" --bogus)
+expect(2 "^$" "^lullabrook: unexpected argument 'now'. ${usage}\n$" now)
+# Qt's offscreen platform takes -platform but leaves the X11 option -nograb.
+expect(2 "^$" "^lullabrook: unexpected argument '-nograb'. ${usage}\n$" -platform offscreen -nograb)
+file(REMOVE_RECURSE "${WORK_DIR}")
+if(problems)
+  string(REPLACE ";" "\n  " problems "${problems}")
+  message(FATAL_ERROR "command-line problems:\n  ${problems}")
+endif()

@@ -1,0 +1,114 @@
+// The program as the Debian package installs it, unpacked by the package
+// test with dpkg -x: started through /usr/bin/lullabrook of the unpacked
+// tree from another folder, on a private X display with a private sound
+// server. It finds its recordings through the links of its application
+// folder, plays Light Rain, shows the mixer with the window class that the
+// packaged desktop entry names, and ends with status 0 when the mixer is
+// closed.
+
+#include "PulseServer.h"
+#include "Subprocess.h"
+#include "VirtualDisplay.h"
+#include "WindowProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace lullabrook::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kRoot = LULLABROOK_PACKAGE_ROOT;
+constexpr const char* kMainCaption = "lullabrook.example";
+
+// The level of samples [from, from + count) in dB of full scale.
+double rmsDb(const std::vector<float>& samples, std::size_t from, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = from; i < from + count; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return 10.0 * std::log10(std::max(sum / static_cast<double>(count), 1e-24));
+}
+
+std::string desktopValue(const std::string& key) {
+    std::ifstream entry(kRoot / "usr/share/applications/example.lullabrook.Lullabrook.desktop");
+    std::string line;
+    while (std::getline(entry, line))
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
+    if (!VirtualDisplay::installed() || !PulseServer::installed() || !Subprocess::onPath("xprop"))
+        GTEST_SKIP() << "Xvfb, pulseaudio or xprop is not installed";
+    ASSERT_TRUE(fs::exists(kRoot / "usr/bin/lullabrook"))
+        << "no unpacked package: run the test Package.* first";
+    VirtualDisplay display;
+    PulseServer server;
+    WindowProbe windows(display.name());
+    const auto recorder = server.recordMonitor();
+    const std::string runtime = (fs::path(::testing::TempDir()) / "lullabrook-package-runtime").string();
+    fs::remove_all(runtime);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    Subprocess program(
+        {{(kRoot / "usr/bin/lullabrook").string()},
+         withVariables(server.clientEnvironment(),
+                       {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime}),
+         false,
+         false});
+
+    // Light Rain: a second of sound well above silence (its default level
+    // puts the recording, at -24 LUFS, near -45 dBFS).
+    const std::size_t window = static_cast<std::size_t>(server.rate() / 10);
+    std::size_t cursor = 0;
+    int loud = 0;
+    double last = -240;
+    const auto deadline = Clock::now() + 20s;
+    while (loud < 10 && Clock::now() < deadline) {
+        const std::vector<float> samples = recorder->samples(cursor);
+        std::size_t used = 0;
+        for (; used + window <= samples.size() && loud < 10; used += window) {
+            last = rmsDb(samples, used, window);
+            loud = last > -65.0 ? loud + 1 : 0;
+        }
+        cursor += used;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(loud, 10) << "no sound from the unpacked program; last level " << last << " dBFS";
+    EXPECT_EQ(server.sinkInputs().size(), 1u);
+
+    // The mixer, with the window class the desktop entry names.
+    TopLevelWindow mixer;
+    const auto found = [&] {
+        for (const TopLevelWindow& w : windows.viewableWindowsOf(program.pid()))
+            if (w.name == kMainCaption)
+                mixer = w;
+        return mixer.id != 0;
+    };
+    for (const auto until = Clock::now() + 10s; !found() && Clock::now() < until;)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_NE(mixer.id, 0u) << "the mixer is not on the screen";
+    const ProcessResult wmClass =
+        Subprocess::run({"xprop", "-display", display.name(), "-id", std::to_string(mixer.id), "WM_CLASS"});
+    const std::string startupClass = desktopValue("StartupWMClass");
+    ASSERT_FALSE(startupClass.empty()) << "the packaged entry has no StartupWMClass";
+    EXPECT_NE(wmClass.output.find(", \"" + startupClass + "\""), std::string::npos)
+        << "the window class is " << wmClass.output << "; the entry names " << startupClass;
+
+    windows.sendCloseRequest(mixer.id);
+    const std::optional<int> status = program.waitFor(15s);
+    ASSERT_TRUE(status) << "the program did not end after its window's close request";
+    EXPECT_EQ(*status, 0);
+    fs::remove_all(runtime);
+}
+
+}  // namespace
+}  // namespace lullabrook::testing
