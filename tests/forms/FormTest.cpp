@@ -134,6 +134,35 @@ TEST_F(FormEventsTest, SetFocusGivesTheFirstControlInTabOrderItsFocus) {
     EXPECT_EQ(log.back(), "focus 1");
 }
 
+// A form that shows itself from its own Form_Load is still being set up:
+// none of its controls gets the program's focus, and no focus-received
+// handler runs, until the program asks for the focus. Shown from outside,
+// the window takes the focus on its first control at once.
+TEST_F(FormEventsTest, ShowingInsideItsOwnLoadRaisesNoFocusEvent) {
+    CommandButton* button = nullptr;
+    form.build = [&](TestForm& f) {
+        button = &f.make<CommandButton>();
+        button->onGotFocus = [this] { log.push_back("focus"); };
+    };
+    form.onLoad = [this] {
+        form.show();
+        log.push_back("shown");
+    };
+    runtime.boundary([&] { form.load(); });  // as the runtime loads the start-up form
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(log, (std::vector<std::string>{"frmTest.Load", "shown"}));
+    EXPECT_EQ(runtime.focusedControl(), nullptr);
+    runtime.boundary([&] { button->setFocus(); });
+    EXPECT_EQ(log.back(), "focus");
+
+    form.unload();
+    form.onLoad = nullptr;
+    log.clear();
+    runtime.boundary([&] { form.show(); });
+    EXPECT_EQ(log, (std::vector<std::string>{"frmTest.Load", "focus"}));
+    EXPECT_EQ(runtime.focusedControl(), button);
+}
+
 // Tab and Shift+Tab follow the controls' tab positions, not the order in
 // which they were made (Qt's own focus chain), and wrap at both ends.
 TEST_F(FormEventsTest, TabFollowsTheTabPositionsNotTheOrderOfCreation) {
