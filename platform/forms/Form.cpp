@@ -69,6 +69,12 @@ void Form::show() {
     m_window->activateWindow();
     m_raisedAt = ++s_raiseCount;
     m_runtime.throwIfEnded();
+    // A form that shows itself from its own Form_Load is still being set
+    // up: its controls get the program's focus when the program asks for
+    // it, so that no focus-received handler runs before the load handler
+    // means it to. Qt's focus widget is set all the same, for the keyboard.
+    if (m_loading)
+        return;
     // The window that comes to the front takes the focus at once, as the
     // desktop would give it: to the control that had it in this window, or
     // else its first control in tab order. Done here rather than on Qt's

@@ -76,7 +76,10 @@ public:
     // creates its controls, then runs Form_Load.
     void load();
     // Loads the form if needed (Form_Load runs inside), shows it modeless and
-    // brings it to the front.
+    // brings it to the front with the focus on the control that had it, or
+    // else on its first control in tab order. Called from the form's own
+    // Form_Load, it leaves the program's focus where it is: the load handler
+    // gives it when it is ready.
     void show();
     // Loads the form if needed and leaves it hidden.
     void hide();

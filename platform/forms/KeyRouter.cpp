@@ -30,24 +30,35 @@ int KeyRouter::keyAscii(const QKeyEvent& event) {
     return text.at(0).unicode();
 }
 
+bool KeyRouter::isRedelivery(const QEvent* event, const QWidget* widget) const {
+    return event == m_current && m_reached && widget != m_reached && widget->isAncestorOf(m_reached);
+}
+
 bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::ShortcutOverride:
         case QEvent::KeyRelease:
+            // Each key press from the window system follows one of these,
+            // so a new press is never taken for the last one, even when it
+            // lies at the same address.
             m_current = nullptr;
+            m_reached = nullptr;
             return false;
         case QEvent::KeyPress:
             break;
         default:
             return false;
     }
-    if (event == m_current)
-        return false;
-    m_current = event;
-
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget)
         return false;
+    if (isRedelivery(event, widget)) {
+        m_reached = widget;
+        return false;
+    }
+    m_current = event;
+    m_reached = widget;
+
     auto* window = qobject_cast<FormWindow*>(widget->window());
     if (!window || !window->form())
         return false;
@@ -58,7 +69,6 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
     if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && modifiers == Qt::NoModifier) {
         const bool backwards = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
         form->tabPressed(widget, backwards);
-        m_current = event;
         return true;
     }
     if (!form->keyPreview())
@@ -68,8 +78,10 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     bool consumed = false;
     form->keyPressed(ascii, consumed);
-    // A nested event loop inside the handler may have seen other keys.
+    // A nested event loop inside the handler may have seen other keys; the
+    // control with the focus may still get this one.
     m_current = event;
+    m_reached = widget;
     return consumed;
 }
 

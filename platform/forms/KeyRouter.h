@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QKeyEvent;
 
@@ -25,10 +27,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The key press being delivered. Qt hands an ignored key press on to
-    // the parent widgets and runs the application's filters again for each;
-    // the form must see it once.
+    // Whether event, reaching widget, is a key press that an earlier widget
+    // ignored: Qt then hands the same event on to that widget's parents and
+    // runs the application's filters again for each. The form sees a key
+    // once, at the first widget it reaches.
+    bool isRedelivery(const QEvent* event, const QWidget* widget) const;
+
+    // The key press being delivered and the last widget it reached. Its
+    // first step, to the top-level QWindow that the window system hands it
+    // to, is not a widget and is left out: the window passes the same event
+    // on to its focus widget, which is the delivery that counts.
     const QEvent* m_current = nullptr;
+    QPointer<QWidget> m_reached;
 };
 
 }  // namespace lullabrook

@@ -3,6 +3,7 @@
 // value it leaves, the sound calls it makes and the highlight it shows.
 
 #include "AppHarness.h"
+#include "KeyInput.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ Qt::Key keyOf(Action action) {
 
 void perform(QScrollBar* bar, Action action) {
     if (const Qt::Key key = keyOf(action); key != Qt::Key_unknown) {
-        QTest::keyClick(bar, key);
+        typeKey(bar, key);
         return;
     }
     switch (action) {
@@ -203,7 +204,7 @@ TEST(ChannelStrip, ReLevellingAPlayingChannelPlaysOnWithoutRestart) {
     AppHarness h;
     ASSERT_TRUE(h.startUp());
     h.sound.clearCalls();
-    QTest::keyClick(h.volume(2).widget(), Qt::Key_Right);
+    typeKey(h.volume(2).widget(), Qt::Key_Right);
     EXPECT_EQ(h.sound.calls(), (std::vector<std::string>{"play 2 1", "volume 2 -1800"}));
     EXPECT_EQ(h.sound.buffer(2).starts, 1);
     EXPECT_EQ(h.greenTitles(), "2");
@@ -257,7 +258,7 @@ TEST(ChannelStrip, HighlightFollowsThePointerAndTheFocus) {
     h.volume(3).setFocus();
     movePointer(h.title(5).widget(), QPoint(10, 10));
     EXPECT_EQ(h.boldTitles(), "2,5");
-    QTest::keyClick(h.volume(3).widget(), Qt::Key_Right);
+    typeKey(h.volume(3).widget(), Qt::Key_Right);
     EXPECT_EQ(h.greenTitles(), "2,3,5");
     EXPECT_EQ(h.boldTitles(), "2,5");
     movePointer(h.title(0).widget(), QPoint(10, 10));
@@ -269,12 +270,12 @@ TEST(ChannelStrip, TabMovesAmongTheScrollBarsInChannelOrderAndWraps) {
     ASSERT_TRUE(h.startUp());
     h.main().show();
     h.volume(11).setFocus();
-    QTest::keyClick(h.volume(11).widget(), Qt::Key_Tab);
+    typeKey(h.volume(11).widget(), Qt::Key_Tab);
     EXPECT_EQ(h.focusedVolume(), 0);
     EXPECT_EQ(h.boldTitles(), "0,2");
-    QTest::keyClick(h.volume(0).widget(), Qt::Key_Backtab);
+    typeKey(h.volume(0).widget(), Qt::Key_Backtab);
     EXPECT_EQ(h.focusedVolume(), 11);
-    QTest::keyClick(h.volume(11).widget(), Qt::Key_Backtab);
+    typeKey(h.volume(11).widget(), Qt::Key_Backtab);
     EXPECT_EQ(h.focusedVolume(), 10);
     EXPECT_EQ(h.boldTitles(), "2,10");
 }

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <string>
+
 namespace lullabrook::testing {
 namespace {
 
@@ -76,6 +79,32 @@ TEST(StartUpFailure, AMissingRecordingEndsWithAReportNamingTheFile) {
     // Nothing has sounded.
     for (const auto& buffer : h.sound.buffers())
         EXPECT_EQ(buffer->starts, 0);
+}
+
+// Start-up that stops before its first row leaves every title as designed,
+// regular: nothing has highlighted a channel yet, and no scroll bar has the
+// program's focus.
+TEST(StartUpFailure, BeforeTheFirstRowEveryTitleIsRegularAtTheReport) {
+    struct Case {
+        const char* name;
+        std::function<void(AppHarness&)> arrange;
+    };
+    const Case cases[] = {
+        {"no sound output", [](AppHarness& h) { h.sound.failDeviceCreation = true; }},
+        {"no sound device", [](AppHarness& h) { h.sound.devices = 0; }},
+        {"first recording missing", [](AppHarness& h) { h.sound.missingFiles = {"Nature Waves Light.wav"}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        c.arrange(h);
+        std::string behindReport = "no report";
+        h.messageBox.onShow = [&] {
+            behindReport = "bold '" + h.boldTitles() + "' focus " + std::to_string(h.focusedVolume());
+        };
+        EXPECT_FALSE(h.startUp());
+        EXPECT_EQ(behindReport, "bold '' focus -1");
+    }
 }
 
 TEST(StartUpFailure, AMissingCursorFileEndsInTheFirstChannelsSetUp) {

@@ -34,17 +34,18 @@ std::string snapshot(AppHarness& h) {
 
 std::vector<std::string> expectedTrace(const std::string& folder) {
     const std::string format = " flags 32994 22050/16/1/2/44100";
-    // Showing the mixer gave its first scroll bar the focus, which
-    // highlighted channel 0; the splash then took the focus.
+    // The mixer is on the screen in its design: no scroll bar has the
+    // program's focus and every title is regular until the first row's
+    // scroll bar takes the focus.
     std::vector<std::string> trace = {
-        "device '' | captioned 0 focus 0 bold 0 green ",
-        "count | captioned 0 focus 0 bold 0 green ",
-        "cooperative window 1 | captioned 0 focus 0 bold 0 green ",
+        "device '' | captioned 0 focus -1 bold  green ",
+        "count | captioned 0 focus -1 bold  green ",
+        "cooperative window 1 | captioned 0 focus -1 bold  green ",
     };
     for (int i = 0; i < kChannelCount; ++i) {
         const std::string before = std::to_string(i);
         const std::string previousFocus = i == 0 ? "-1" : std::to_string(i - 1);
-        const std::string previousBold = i == 0 ? "0" : std::to_string(i - 1);
+        const std::string previousBold = i == 0 ? "" : std::to_string(i - 1);
         trace.push_back("create " + folder + "/SoundFiles/" + kFiles[i] + format + " | captioned " + before +
                         " focus " + previousFocus + " bold " + previousBold + " green  splash");
         // The scroll bar's starting value runs the change handler: the focus

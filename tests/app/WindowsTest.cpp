@@ -3,6 +3,7 @@
 
 #include "AppHarness.h"
 #include "HelpPage.h"
+#include "KeyInput.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +53,13 @@ TEST(Splash, WhenTheSplashGoesTheMixerHasTheKeyboardAgain) {
         if (std::string(how) == "tick")
             tick(h);
         else
-            QTest::keyClick(h.about().cbClose().widget(), Qt::Key_Escape);
+            typeKey(h.about().cbClose().widget(), Qt::Key_Escape);
         EXPECT_FALSE(h.about().isVisible());
         // The focus is back on the scroll bar that had it, Light Rain's.
         EXPECT_EQ(h.focusedVolume(), 2);
         EXPECT_EQ(h.boldTitles(), "2");
         h.sound.clearCalls();
-        QTest::keyClick(h.volume(2).widget(), Qt::Key_Right);
+        typeKey(h.volume(2).widget(), Qt::Key_Right);
         EXPECT_EQ(h.volume(2).value(), -12);
     }
 }
@@ -103,7 +104,7 @@ TEST(About, CharacterKeysCloseItOtherKeysDoNot) {
         SCOPED_TRACE(QTest::toString(k.key));
         h.about().show();
         h.about().cbClose().setFocus();
-        QTest::keyClick(h.about().cbClose().widget(), k.key);
+        typeKey(h.about().cbClose().widget(), k.key);
         EXPECT_EQ(h.about().isLoaded(), !k.closes);
     }
     // Closing the splash by a key leaves the timer's later tick harmless.
@@ -133,6 +134,23 @@ TEST(Menus, HelpItemsShowOneWindowEach) {
     EXPECT_FALSE(h.instructions().isLoaded());
     choose(h, h.main().menuInstructions());
     EXPECT_TRUE(h.instructions().isVisible());
+}
+
+TEST(Instructions, TabGoesPictureVisitCloseAndSpacePressesTheButton) {
+    AppHarness h;
+    ASSERT_TRUE(h.startUp());
+    choose(h, h.main().menuInstructions());
+    FrmInstructions& w = h.instructions();
+    ASSERT_EQ(h.runtime->focusedControl(), &w.picture1());
+    typeKey(w.picture1().widget(), Qt::Key_Tab);
+    EXPECT_EQ(h.runtime->focusedControl(), &w.cmdVisitURL());
+    typeKey(w.cmdVisitURL().widget(), Qt::Key_Space);
+    EXPECT_EQ(h.shell.addresses, std::vector<std::string>{"lullabrook.example"});
+    EXPECT_TRUE(w.isVisible());
+    typeKey(w.cmdVisitURL().widget(), Qt::Key_Tab);
+    EXPECT_EQ(h.runtime->focusedControl(), &w.cbClose());
+    typeKey(w.cbClose().widget(), Qt::Key_Tab);
+    EXPECT_EQ(h.runtime->focusedControl(), &w.picture1());
 }
 
 TEST(HelpPage, ShowsTheSectionsAndTheMixerInItsFrame) {

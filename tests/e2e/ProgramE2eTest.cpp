@@ -1,7 +1,8 @@
-// The built program on a private X display with a private sound server, seen
-// and heard as a user would: what sounds after start-up and how loud, which
-// window is in front, when the splash goes, what a click on a title does and
-// how the program ends when its window is closed.
+// The built program on a private X display with a window manager and a
+// private sound server, seen and heard as a user would: what sounds after
+// start-up and how loud, which window is in front, when the splash goes,
+// what a click on a title and keys typed on the display do, and how the
+// program ends when its window is closed.
 //
 // The program runs from a folder of its own whose recordings are pure tones,
 // one frequency per channel, so the recorded output tells exactly which
@@ -12,13 +13,17 @@
 #include "ToneMeter.h"
 #include "VirtualDisplay.h"
 #include "WavBuilder.h"
+#include "WindowManager.h"
 #include "WindowProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -138,7 +143,8 @@ private:
 };
 
 // The program's folder: a copy of the built program, the build's cursor file
-// and twelve tone recordings in SoundFiles.
+// and twelve tone recordings in SoundFiles; beside them a stand-in for the
+// desktop's opener of web addresses, which writes down what it was given.
 class ProgramFolder {
 public:
     ProgramFolder() {
@@ -154,6 +160,11 @@ public:
         for (int i = 0; i < kChannels; ++i)
             writeFile((m_path / "SoundFiles" / kFileNames[static_cast<std::size_t>(i)]).string(),
                       monoWav16(sineWave(toneFrequency(i), kToneAmplitude, kRate, kToneFrames)));
+        fs::create_directories(m_path / "tools");
+        const fs::path opener = m_path / "tools" / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << openedList().string()
+                              << "'\nexit 0\n";
+        fs::permissions(opener, fs::perms::owner_all);
     }
     ~ProgramFolder() {
         std::error_code ignored;
@@ -163,6 +174,14 @@ public:
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
     std::string program() const { return (m_path / "lullabrook").string(); }
+    // The folder to put first on the program's PATH, which holds the opener.
+    std::string tools() const { return (m_path / "tools").string(); }
+    // Each address the opener was given, one a line.
+    fs::path openedList() const { return m_path / "opened"; }
+    std::string opened() const {
+        std::ifstream in(openedList());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     // A private XDG_RUNTIME_DIR, so that the program reaches no session
     // service of the machine's user.
     std::string runtimeFolder() const { return (m_path / "runtime").string(); }
@@ -192,7 +211,10 @@ protected:
             GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
         ASSERT_TRUE(fs::exists(fs::path(LULLABROOK_APP_DIR) / "h_point.cur"))
             << "the build's cursor file is missing: build the target lullabrook_assets";
+        if (!WindowManager::installed())
+            GTEST_SKIP() << "openbox is not installed";
         m_display = std::make_unique<VirtualDisplay>();
+        m_windowManager = std::make_unique<WindowManager>(m_display->name());
         m_server = std::make_unique<PulseServer>();
         m_folder = std::make_unique<ProgramFolder>();
         m_windows = std::make_unique<WindowProbe>(m_display->name());
@@ -207,9 +229,12 @@ protected:
     }
 
     void startProgram() {
-        const std::vector<std::string> env = withVariables(
-            m_server->clientEnvironment(), {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
-                                            "XDG_RUNTIME_DIR=" + m_folder->runtimeFolder()});
+        const char* path = std::getenv("PATH");
+        const std::vector<std::string> env =
+            withVariables(m_server->clientEnvironment(),
+                          {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
+                           "XDG_RUNTIME_DIR=" + m_folder->runtimeFolder(),
+                           "PATH=" + m_folder->tools() + ":" + (path ? path : "/usr/bin:/bin")});
         m_started = Clock::now();
         m_program =
             std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false});
@@ -250,9 +275,43 @@ protected:
         ASSERT_EQ(result.exitStatus, 0) << "xdotool failed";
     }
 
+    // Types keys on the display through the XTEST extension, as a keyboard
+    // does: each goes to the window that has the input focus. Key names are
+    // X keysym names ("x", "Return", "Tab", "space"), "alt+h" a combination.
+    void typeKeys(const std::vector<std::string>& keys) {
+        std::vector<std::string> argv = {"xdotool", "key", "--delay", "100"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        const ProcessResult result =
+            Subprocess::run(argv, withVariables(currentEnvironment(), {"DISPLAY=" + m_display->name()}));
+        ASSERT_EQ(result.exitStatus, 0) << "xdotool failed";
+    }
+
+    bool waitForFocus(unsigned long window, std::chrono::milliseconds timeout) {
+        return pollUntil([&] { return m_windows->focusedTopLevel() == window; }, timeout);
+    }
+
+    // The program's viewable window other than the mixer, once there is
+    // exactly one such, with the input focus; nullopt after timeout.
+    std::optional<TopLevelWindow> waitForSecondWindow(unsigned long mixer,
+                                                      std::chrono::milliseconds timeout) {
+        std::optional<TopLevelWindow> second;
+        pollUntil(
+            [&] {
+                second.reset();
+                const auto windows = m_windows->viewableWindowsOf(m_program->pid());
+                for (const TopLevelWindow& w : windows)
+                    if (w.id != mixer)
+                        second = w;
+                return windows.size() == 2 && second && m_windows->focusedTopLevel() == second->id;
+            },
+            timeout);
+        return second;
+    }
+
     static constexpr auto kClickSpacing = std::chrono::milliseconds(1000);
 
     std::unique_ptr<VirtualDisplay> m_display;
+    std::unique_ptr<WindowManager> m_windowManager;
     std::unique_ptr<PulseServer> m_server;
     std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<WindowProbe> m_windows;
@@ -293,7 +352,9 @@ TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEn
     EXPECT_TRUE(pollUntil([&] { return m_windows->focusedTopLevel() == about.id; }, 3s))
         << "the About window does not have the focus";
     // The About window's client area inside its dialog border, which the
-    // program draws itself as no window manager does it here.
+    // program draws itself: the window manager puts no frame around a
+    // window without a title bar. The sizes are of the program's windows,
+    // without the frames the window manager adds.
     const int aboutBorder = about.width - kAboutWidth;
     EXPECT_EQ(about.height - kAboutHeight, aboutBorder)
         << "the About window is " << about.width << " x " << about.height;
@@ -362,6 +423,74 @@ TEST_F(ProgramE2eTest, closingDuringTheSplashEndsTheProgram) {
     EXPECT_EQ(*status, 0);
     EXPECT_TRUE(m_windows->viewableWindowsOf(m_program->pid()).empty());
     EXPECT_TRUE(m_server->waitForSinkInputs(0, 5s)) << "an output stream outlived the program";
+}
+
+// Keys typed on the display: a character closes the splash at once (the
+// window is unloaded, not merely hidden as the splash timer would), and in
+// the Instructions window the first Tab goes from the picture to the visit
+// button, which Space presses.
+TEST_F(ProgramE2eTest, aKeyClosesTheSplashAtOnceAndTabThenSpacePressesTheInstructionsVisitButton) {
+    if (!Subprocess::onPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    startProgram();
+    const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
+    const TopLevelWindow* main = findMain(windows);
+    ASSERT_NE(main, nullptr) << "the mixer did not come up with the splash";
+    ASSERT_EQ(windows.size(), 2u) << "the splash is not up";
+    const TopLevelWindow mixer = *main;
+    const TopLevelWindow splash = windows[0].id == mixer.id ? windows[1] : windows[0];
+    ASSERT_TRUE(waitForFocus(splash.id, 5s)) << "the splash does not have the focus";
+
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"x"}));
+    EXPECT_TRUE(pollUntil([&] { return !m_windows->exists(splash.id); }, 3s))
+        << "the splash did not close on x";
+    ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer did not get the keyboard back";
+
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"alt+h", "i"}));
+    const std::optional<TopLevelWindow> instructions = waitForSecondWindow(mixer.id, 10s);
+    ASSERT_TRUE(instructions && instructions->name == "Lullabrook Instructions")
+        << "Help > Instructions did not bring up the Instructions window with the focus";
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"Tab", "space"}));
+    EXPECT_TRUE(pollUntil([&] { return !m_folder->opened().empty(); }, 10s))
+        << "the visit button did not open the web site";
+    EXPECT_EQ(m_folder->opened(), "https://lullabrook.example\n");
+    EXPECT_TRUE(m_windows->exists(instructions->id) && m_windows->focusedTopLevel() == instructions->id)
+        << "the Instructions window did not stay open";
+}
+
+// The About window opened from Help > About, once the splash has gone:
+// Return and Escape close it, Left does not.
+TEST_F(ProgramE2eTest, helpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
+    if (!Subprocess::onPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    startProgram();
+    const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
+    const TopLevelWindow* main = findMain(windows);
+    ASSERT_NE(main, nullptr) << "the mixer did not come up with the splash";
+    const TopLevelWindow mixer = *main;
+    ASSERT_TRUE(pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == 1; }, 30s))
+        << "the splash did not go";
+    ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer does not have the focus after the splash";
+
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(key);
+        ASSERT_NO_FATAL_FAILURE(typeKeys({"alt+h", "a"}));
+        const std::optional<TopLevelWindow> about = waitForSecondWindow(mixer.id, 10s);
+        ASSERT_TRUE(about) << "Help > About did not bring up the About window with the focus";
+        if (std::string(key) == "Return") {
+            // A key that yields no character; the window has a second to
+            // react before it is looked at again.
+            ASSERT_NO_FATAL_FAILURE(typeKeys({"Left"}));
+            std::this_thread::sleep_for(1s);
+            EXPECT_TRUE(m_windows->exists(about->id) && m_windows->focusedTopLevel() == about->id)
+                << "Left closed the About window";
+        }
+        ASSERT_NO_FATAL_FAILURE(typeKeys({key}));
+        EXPECT_TRUE(pollUntil([&] { return !m_windows->exists(about->id); }, 3s))
+            << key << " did not close the About window";
+        ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer did not get the keyboard back";
+    }
+    EXPECT_TRUE(m_program->running());
 }
 
 }  // namespace

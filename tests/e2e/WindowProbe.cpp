@@ -43,23 +43,72 @@ std::string WindowProbe::textProperty(unsigned long window, const char* property
     return text;
 }
 
+bool WindowProbe::hasWmState(unsigned long window) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+    const bool has = XGetWindowProperty(m_display, window, wmState, 0, 0, False, AnyPropertyType, &actualType,
+                                        &format, &count, &after, &data) == Success &&
+                     actualType != None;
+    if (data)
+        XFree(data);
+    return has;
+}
+
+unsigned long WindowProbe::parentOf(unsigned long window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, window, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
+unsigned long WindowProbe::clientOf(unsigned long rootChild) {
+    // Breadth first: a frame holds the program's window a level or two down.
+    std::vector<Window> level = {rootChild};
+    while (!level.empty()) {
+        std::vector<Window> next;
+        for (const Window w : level) {
+            if (hasWmState(w))
+                return w;
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(m_display, w, &root, &parent, &children, &count) && children) {
+                next.insert(next.end(), children, children + count);
+                XFree(children);
+            }
+        }
+        level = std::move(next);
+    }
+    return rootChild;
+}
+
 std::vector<TopLevelWindow> WindowProbe::topLevelWindows() {
     std::vector<TopLevelWindow> windows;
+    const Window rootWindow = DefaultRootWindow(m_display);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     // XQueryTree lists the children in stacking order, bottom first.
-    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+    if (!XQueryTree(m_display, rootWindow, &root, &parent, &children, &count))
         return windows;
     const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
     for (unsigned int i = 0; i < count; ++i) {
+        const Window client = clientOf(children[i]);
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, children[i], &attributes))
+        if (!XGetWindowAttributes(m_display, client, &attributes))
             continue;
         TopLevelWindow w;
-        w.id = children[i];
-        w.x = attributes.x;
-        w.y = attributes.y;
+        w.id = client;
+        Window ignored = 0;
+        if (!XTranslateCoordinates(m_display, client, rootWindow, 0, 0, &w.x, &w.y, &ignored))
+            continue;
         w.width = attributes.width;
         w.height = attributes.height;
         w.viewable = attributes.map_state == IsViewable;
@@ -68,16 +117,16 @@ std::vector<TopLevelWindow> WindowProbe::topLevelWindows() {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &actualType,
-                               &format, &items, &after, &data) == Success &&
+        if (XGetWindowProperty(m_display, client, pidAtom, 0, 1, False, XA_CARDINAL, &actualType, &format,
+                               &items, &after, &data) == Success &&
             data && format == 32 && items == 1)
             w.pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
         if (data)
             XFree(data);
 
-        w.name = textProperty(children[i], "_NET_WM_NAME", "UTF8_STRING");
+        w.name = textProperty(client, "_NET_WM_NAME", "UTF8_STRING");
         if (w.name.empty())
-            w.name = textProperty(children[i], "WM_NAME", "STRING");
+            w.name = textProperty(client, "WM_NAME", "STRING");
         windows.push_back(std::move(w));
     }
     if (children)
@@ -99,20 +148,24 @@ unsigned long WindowProbe::focusedTopLevel() {
     XGetInputFocus(m_display, &focus, &revert);
     if (focus == None || focus == PointerRoot)
         return 0;
-    // The focus may sit on a child window; walk up to the root's child.
+    // The focus may sit on a child window; walk up to the program's window,
+    // or to the root's child when no window on the way carries WM_STATE.
     const Window rootWindow = DefaultRootWindow(m_display);
     for (Window w = focus;;) {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(m_display, w, &root, &parent, &children, &count))
-            return 0;
-        if (children)
-            XFree(children);
-        if (parent == rootWindow || parent == 0)
+        if (hasWmState(w))
             return w;
+        const Window parent = parentOf(w);
+        if (parent == 0)
+            return 0;
+        if (parent == rootWindow)
+            return clientOf(w);
         w = parent;
     }
+}
+
+bool WindowProbe::exists(unsigned long window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(m_display, window, &attributes) != 0;
 }
 
 void WindowProbe::sendCloseRequest(unsigned long window) {

@@ -10,21 +10,23 @@ struct _XDisplay;
 
 namespace lullabrook::testing {
 
-// One top-level window of the X display as a client sees it. Without a
-// window manager every top-level window is a child of the root window, so
-// its position is where the program asked for it.
+// One top-level window of a program on the X display: the program's own
+// window, not the frame that a window manager puts around it. Its size is
+// the program's window without the frame.
 struct TopLevelWindow {
     unsigned long id = 0;
     pid_t pid = -1;    // _NET_WM_PID, or -1 when the window has none
     int x = 0, y = 0;  // position of the window's top left corner on the screen, pixels
     int width = 0, height = 0;
-    bool viewable = false;  // mapped, and so on the screen
+    bool viewable = false;  // mapped, in a mapped frame, and so on the screen
     std::string name;       // _NET_WM_NAME, else WM_NAME
 };
 
 // A connection to an X display that reads the top-level windows in their
 // stacking order and the input focus, and sends a window manager's close
-// request to a window.
+// request to a window. It works with a reparenting window manager (each
+// child of the root window is then a frame that holds the program's window,
+// the one with the WM_STATE property) and without one.
 class WindowProbe {
 public:
     // Opens the display; throws std::runtime_error when it cannot.
@@ -39,6 +41,9 @@ public:
     std::vector<TopLevelWindow> viewableWindowsOf(pid_t pid);
     // The top-level window that holds the input focus, or 0.
     unsigned long focusedTopLevel();
+    // Whether the window still exists on the display (it has not been
+    // destroyed).
+    bool exists(unsigned long window);
 
     // Sends WM_PROTOCOLS / WM_DELETE_WINDOW to the window, the message a
     // window manager sends when the user asks to close it. The window stays
@@ -47,6 +52,12 @@ public:
 
 private:
     std::string textProperty(unsigned long window, const char* property, const char* type);
+    bool hasWmState(unsigned long window);
+    // The program's window in a child of the root window: the child itself
+    // when it carries WM_STATE, else the first window under it that does,
+    // else (no window manager, or a window it does not manage) the child.
+    unsigned long clientOf(unsigned long rootChild);
+    unsigned long parentOf(unsigned long window);
 
     _XDisplay* m_display = nullptr;
 };

@@ -134,6 +134,59 @@ TEST_F(FormEventsTest, SetFocusGivesTheFirstControlInTabOrderItsFocus) {
     EXPECT_EQ(log.back(), "focus 1");
 }
 
+// A form that shows itself from its own Form_Load is still being set up:
+// none of its controls gets the program's focus, and no focus-received
+// handler runs, until the program asks for the focus. Shown from outside,
+// the window takes the focus on its first control at once.
+TEST_F(FormEventsTest, ShowingInsideItsOwnLoadRaisesNoFocusEvent) {
+    CommandButton* button = nullptr;
+    form.build = [&](TestForm& f) {
+        button = &f.make<CommandButton>();
+        button->onGotFocus = [this] { log.push_back("focus"); };
+    };
+    form.onLoad = [this] {
+        form.show();
+        log.push_back("shown");
+    };
+    runtime.boundary([&] { form.load(); });  // as the runtime loads the start-up form
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(log, (std::vector<std::string>{"frmTest.Load", "shown"}));
+    EXPECT_EQ(runtime.focusedControl(), nullptr);
+    runtime.boundary([&] { button->setFocus(); });
+    EXPECT_EQ(log.back(), "focus");
+
+    form.unload();
+    form.onLoad = nullptr;
+    log.clear();
+    runtime.boundary([&] { form.show(); });
+    EXPECT_EQ(log, (std::vector<std::string>{"frmTest.Load", "focus"}));
+    EXPECT_EQ(runtime.focusedControl(), button);
+}
+
+// Tab and Shift+Tab follow the controls' tab positions, not the order in
+// which they were made (Qt's own focus chain), and wrap at both ends.
+TEST_F(FormEventsTest, TabFollowsTheTabPositionsNotTheOrderOfCreation) {
+    std::vector<CommandButton*> buttons;
+    form.build = [&](TestForm& f) {
+        // Made as 0, 1, 2; in tab order 0, 2, 1.
+        const std::int16_t tabIndex[] = {0, 2, 1};
+        for (int i = 0; i < 3; ++i) {
+            auto& b = f.make<CommandButton>();
+            b.setTabIndex(tabIndex[i]);
+            b.onGotFocus = [this, i] { log.push_back("focus " + std::to_string(i)); };
+            buttons.push_back(&b);
+        }
+    };
+    form.show();
+    log.clear();
+    typeKey(buttons[0]->widget(), Qt::Key_Tab);
+    typeKey(buttons[2]->widget(), Qt::Key_Tab);
+    typeKey(buttons[1]->widget(), Qt::Key_Tab);
+    typeKey(buttons[0]->widget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(log, (std::vector<std::string>{"focus 2", "focus 1", "focus 0", "focus 1"}));
+    EXPECT_EQ(runtime.focusedControl(), buttons[1]);
+}
+
 // Window designs: borders, sizes in twips, menus outside the client size.
 TEST_F(FormEventsTest, DesignsGiveTheirWindowStyleAndClientSize) {
     form.formDesign.border = BorderStyle::FixedSingle;
@@ -222,7 +275,7 @@ TEST_F(KeyPreviewTest, OnlyKeysThatYieldACharacterRaiseKeyPress) {
     for (const auto& [key, ascii] : keys) {
         SCOPED_TRACE(keyName(key));
         log.clear();
-        QTest::keyClick(button->widget(), key);
+        typeKey(button->widget(), key);
         const std::vector<std::string> expected =
             ascii < 0 ? std::vector<std::string>{}
                       : std::vector<std::string>{"frmTest.KeyPress " + std::to_string(ascii)};
@@ -232,11 +285,11 @@ TEST_F(KeyPreviewTest, OnlyKeysThatYieldACharacterRaiseKeyPress) {
 }
 
 TEST_F(KeyPreviewTest, AKeyThatUnloadedTheFormGoesNoFurther) {
-    QTest::keyClick(button->widget(), Qt::Key_Space);
+    typeKey(button->widget(), Qt::Key_Space);
     EXPECT_EQ(log, (std::vector<std::string>{"frmTest.KeyPress 32", "click"}));
     log.clear();
     form.onKeyPress = [this](int) { form.unload(); };
-    QTest::keyClick(button->widget(), Qt::Key_Space);
+    typeKey(button->widget(), Qt::Key_Space);
     EXPECT_EQ(log, (std::vector<std::string>{"frmTest.KeyPress 32"}));
     EXPECT_FALSE(form.isLoaded());
 }
@@ -246,7 +299,7 @@ TEST_F(KeyPreviewTest, WithoutPreviewTheFormSeesNoKeys) {
     form.formDesign.keyPreview = false;
     form.show();
     log.clear();
-    QTest::keyClick(button->widget(), Qt::Key_A);
+    typeKey(button->widget(), Qt::Key_A);
     EXPECT_TRUE(log.empty());
 }
 

@@ -118,7 +118,7 @@ TEST_F(ScrollBarTest, KeysMoveTowardsMinOrMaxByTheirStep) {
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(keyName(c.key) + " from " + std::to_string(c.from));
         prepare(1, c.from);
-        QTest::keyClick(widgetOf(1), c.key);
+        typeKey(widgetOf(1), c.key);
         EXPECT_EQ(bar(1).value(), c.to);
         const std::vector<std::string> expected =
             c.to == c.from ? std::vector<std::string>{}
@@ -131,9 +131,9 @@ TEST_F(ScrollBarTest, KeysFollowMinWhenMinIsAboveMax) {
     bar(0).setMin(10);
     bar(0).setMax(0);
     prepare(0, 5);
-    QTest::keyClick(widgetOf(0), Qt::Key_Left);
+    typeKey(widgetOf(0), Qt::Key_Left);
     EXPECT_EQ(bar(0).value(), 6);  // towards Min, at the left end
-    QTest::keyClick(widgetOf(0), Qt::Key_PageDown);
+    typeKey(widgetOf(0), Qt::Key_PageDown);
     EXPECT_EQ(bar(0).value(), 4);
 }
 
@@ -229,10 +229,10 @@ TEST_F(ScrollBarTest, AClickGivesTheFocusBeforeTheChange) {
 
 TEST_F(ScrollBarTest, TabAndShiftTabVisitTheBarsInTabOrderAndWrap) {
     prepare(1, -20);
-    QTest::keyClick(widgetOf(1), Qt::Key_Tab);
-    QTest::keyClick(widgetOf(2), Qt::Key_Tab);                     // 2 -> 0
-    QTest::keyClick(widgetOf(0), Qt::Key_Backtab);                 // 0 -> 2
-    QTest::keyClick(widgetOf(2), Qt::Key_Tab, Qt::ShiftModifier);  // 2 -> 1
+    typeKey(widgetOf(1), Qt::Key_Tab);
+    typeKey(widgetOf(2), Qt::Key_Tab);                     // 2 -> 0
+    typeKey(widgetOf(0), Qt::Key_Backtab);                 // 0 -> 2
+    typeKey(widgetOf(2), Qt::Key_Tab, Qt::ShiftModifier);  // 2 -> 1
     settle();
     EXPECT_EQ(log, (std::vector<std::string>{"focus 2", "focus 0", "focus 2", "focus 1"}));
     EXPECT_EQ(runtime.focusedControl(), &bar(1));

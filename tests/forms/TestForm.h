@@ -4,6 +4,7 @@
 #include "Containers.h"
 #include "Form.h"
 #include "HScrollBar.h"
+#include "KeyInput.h"
 #include "Label.h"
 #include "Runtime.h"
 #include "SeamFakes.h"
@@ -23,6 +24,7 @@ namespace lullabrook::test {
 using lullabrook::testing::FakeMessageBox;
 using lullabrook::testing::FakeProgramEnd;
 using lullabrook::testing::FakeShell;
+using lullabrook::testing::typeKey;
 
 // A form whose design and controls a test sets up with callbacks, and which
 // records its events in one log so that tests can check their order.
