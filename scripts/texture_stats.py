@@ -169,13 +169,18 @@ class Analysis:
         }
 
     def _envelopes(self, spectrum, bank):
-        """Per band, the Hilbert envelope compressed by ^0.3 and the
-        uncompressed power envelope, both low-passed at 200 Hz and sampled
-        at 400 Hz. Each band's analytic signal is formed at a reduced rate,
-        shifted down to start at 0 Hz (which leaves its magnitude alone)."""
+        """Per band, the Hilbert envelope compressed by ^0.3, low-passed
+        (flat to 150 Hz, a half-cosine down to nothing at 200 Hz: a gentle
+        edge, so that a loud click does not ring through the quiet around
+        it) and sampled at 400 Hz; and the uncompressed power envelope,
+        averaged over each 2.5 ms. Each band's analytic signal is formed at
+        a reduced rate, shifted down to start at 0 Hz (which leaves its
+        magnitude alone)."""
         count = self.env_len
         cut = int(math.floor(0.5 * ENV_RATE * self.seconds))  # 200 Hz in bins
         cut = min(cut, (count - 1) // 2)
+        bins = np.arange(cut + 1) / self.seconds
+        taper = np.where(bins <= 150.0, 1.0, 0.5 + 0.5 * np.cos(math.pi * (bins - 150.0) / 50.0))
         compressed = np.zeros((BAND_COUNT, count))
         powers = np.zeros((BAND_COUNT, count))
         for k in range(BAND_COUNT):
@@ -187,13 +192,15 @@ class Analysis:
             baseband[:width] = 2.0 * spectrum[lo:hi] * bank[k, lo:hi]
             analytic = sfft.ifft(baseband, workers=-1) * (size / self.n)
             magnitude = np.abs(analytic)
-            for target, values in ((compressed, magnitude**COMPRESSION), (powers, magnitude**2)):
-                f = sfft.fft(values, workers=-1)
-                g = np.zeros(count, dtype=complex)
-                g[: cut + 1] = f[: cut + 1]
-                g[count - cut :] = f[size - cut :]
-                target[k] = sfft.ifft(g, workers=-1).real * (count / size)
-        return np.maximum(compressed, 0.0), np.maximum(powers, 1e-20)
+            f = sfft.fft(magnitude**COMPRESSION, workers=-1)
+            g = np.zeros(count, dtype=complex)
+            g[: cut + 1] = f[: cut + 1] * taper
+            g[count - cut :] = f[size - cut :] * taper[1:][::-1]
+            compressed[k] = sfft.ifft(g, workers=-1).real * (count / size)
+            starts = np.round(np.arange(count) * size / count).astype(int)
+            sums = np.add.reduceat(magnitude**2, starts)
+            powers[k] = sums / np.diff(np.r_[starts, size])
+        return np.maximum(compressed, 0.0), np.maximum(powers, 1e-30)
 
     # --- Band envelopes -------------------------------------------------------
 
@@ -282,14 +289,17 @@ class Analysis:
 
     def events(self):
         """Onsets in the high group (bands centred at 2 kHz and above): the
-        group's power envelope (400 Hz) rising to 6 dB or more above its
-        running median over 1 s; another onset only after the level has
+        group's power envelope (400 Hz; each band's power divided by its own
+        median first, so that every band counts alike and the chance
+        fluctuation of one strong narrow band does not pass for an event)
+        rising to 6 dB or more above its running median over 1 s; another onset only after the level has
         fallen back below that line and at least 50 ms later. Returns the
         onset rate per second and the spectral centre of the events, Hz: the
         centroid of the band powers at each event's peak in excess of each
         band's median power, averaged over the events."""
         high = self.groups["high"]
-        level = 10.0 * np.log10(self.powers[high].sum(axis=0))
+        median = np.median(self.powers, axis=1)
+        level = 10.0 * np.log10((self.powers[high] / median[high, None]).mean(axis=0))
         window = int(round(self.env_rate)) | 1
         baseline = scipy.ndimage.median_filter(level, size=window, mode="wrap")
         above = level >= baseline + 6.0
@@ -309,7 +319,6 @@ class Analysis:
         rate = len(peaks) / self.seconds
         if not peaks:
             return rate, None
-        median = np.median(self.powers, axis=1)
         excess = np.maximum(self.powers[:, peaks] - median[:, None], 0.0).mean(axis=1)
         centre = float((self.centres * excess).sum() / excess.sum()) if excess.sum() > 0 else None
         return rate, centre
@@ -568,6 +577,13 @@ def typical_widths(references):
     return widths
 
 
+def _bounds(name, values, floor):
+    scaled = [_scaled(name, v) for v in values]
+    lo, hi = min(scaled), max(scaled)
+    widen = max(hi - lo, floor)
+    return lo - widen, hi + widen
+
+
 def allowed_range(name, values, floor):
     """The range a statistic of one kind may take: [min, max] of its
     references' values, widened on each side by the range's own width (on
@@ -579,10 +595,8 @@ def allowed_range(name, values, floor):
     values = [v for v in values if v is not None]
     if not values:
         return None
-    scaled = [_scaled(name, v) for v in values]
-    lo, hi = min(scaled), max(scaled)
-    widen = max(hi - lo, floor)
-    return _unscaled(name, lo - widen), _unscaled(name, hi + widen), min(values), max(values)
+    lo, hi = _bounds(name, values, floor)
+    return _unscaled(name, lo), _unscaled(name, hi), min(values), max(values)
 
 
 BAND_TOLERANCE_DB = 6.0
@@ -606,7 +620,8 @@ def compare(measured, kind, references):
     floors = typical_widths(references)
     rows = []
     for name in stats_for_kind(kind):
-        span = allowed_range(name, [r["stats"].get(name) for r in refs], floors[name])
+        values = [r["stats"].get(name) for r in refs]
+        span = allowed_range(name, values, floors[name])
         value = measured["stats"].get(name)
         if span is None:
             rows.append((name, value, None, None, None, None, None))
@@ -618,8 +633,10 @@ def compare(measured, kind, references):
             # no breakers.
             inside = None if measured["seconds"] < LONG_ENOUGH else False
         else:
-            probe = max(value, MIN_EVENT_RATE) if name == "event_rate" else value
-            inside = low <= probe <= high
+            # Judged on the statistic's own scale, where a value equal to a
+            # reference's lies exactly on it.
+            lo_s, hi_s = _bounds(name, [v for v in values if v is not None], floors[name])
+            inside = lo_s <= _scaled(name, value) <= hi_s
         rows.append((name, value, low, high, rmin, rmax, inside))
     bands = []
     for centre, value in measured["third_octaves"].items():
@@ -796,7 +813,8 @@ def _check_command(args, references):
     if failed:
         print(f"Outside their references: {', '.join(failed)}")
         return 1
-    print(f"{len(RECORDING_KINDS) - len(waived)} of {len(RECORDING_KINDS)} nature recordings checked: all match")
+    print(f"{len(RECORDING_KINDS) - len(waived)} of {len(RECORDING_KINDS)} nature recordings match their references"
+          + (f"; {len(waived)} still being tuned" if waived else ""))
     return 0
 
 
