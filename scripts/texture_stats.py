@@ -559,8 +559,8 @@ def _unscaled(name, value):
 
 
 def typical_widths(references):
-    """Per statistic, the median over the kinds with at least three
-    references of the width of their references' range (on the
+    """Per statistic, the median over the kinds with at least
+    ENOUGH_REFERENCES references of the width of their references' range (on the
     statistic's scale): how far apart real recordings of one kind
     typically lie."""
     kinds = {}
@@ -571,26 +571,30 @@ def typical_widths(references):
         spans = []
         for refs in kinds.values():
             values = [_scaled(name, r["stats"].get(name)) for r in refs if r["stats"].get(name) is not None]
-            if len(values) >= 3:
+            if len(values) >= ENOUGH_REFERENCES:
                 spans.append(max(values) - min(values))
         widths[name] = float(np.median(spans)) if spans else 0.0
     return widths
 
 
+# A kind with this many references is judged by their own range alone.
+ENOUGH_REFERENCES = 3
+
+
 def _bounds(name, values, floor):
     scaled = [_scaled(name, v) for v in values]
     lo, hi = min(scaled), max(scaled)
-    widen = max(hi - lo, floor)
+    widen = hi - lo if len(values) >= ENOUGH_REFERENCES else max(hi - lo, floor)
     return lo - widen, hi + widen
 
 
 def allowed_range(name, values, floor):
     """The range a statistic of one kind may take: [min, max] of its
     references' values, widened on each side by the range's own width (on
-    the log scale, by its own ratio), and by at least `floor`, the typical
-    width of a kind (see typical_widths), so that a kind with one reference
-    or with references that happen to agree is given what real recordings
-    ordinarily spread over. Returns (low, high, reference min, reference
+    the log scale, by its own ratio). Where fewer than three references
+    have the statistic, their range says little about how far real
+    recordings of the kind spread, and it is widened by at least `floor`,
+    the typical width of a kind (see typical_widths). Returns (low, high, reference min, reference
     max), or None when no reference has the statistic."""
     values = [v for v in values if v is not None]
     if not values:

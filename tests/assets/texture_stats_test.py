@@ -129,8 +129,10 @@ class RangeTest(unittest.TestCase):
         cases = [
             # statistic, reference values, floor, allowed low, allowed high
             ("env_skew", [1.0, 3.0], 0.0, -1.0, 5.0),
+            # Fewer than three references: widened by at least the floor.
             ("env_skew", [1.0, 3.0], 4.0, -3.0, 7.0),
             ("env_skew", [2.0, None], 0.5, 1.5, 2.5),
+            ("env_skew", [1.0, 2.0, 3.0], 4.0, -1.0, 5.0),
             ("spectral_centroid", [500.0, 2000.0], 0.0, 125.0, 8000.0),
             ("event_rate", [0.0, 0.04], 0.0, 0.0025, 0.16),
         ]
