@@ -227,11 +227,11 @@ private:
         const std::size_t voices = snapshot.voices;
         std::span<float> out(reinterpret_cast<float*>(stream),
                              static_cast<std::size_t>(length) / sizeof(float));
-        renderMix(std::span(snapshot.data).first(voices), std::span(snapshot.control).first(voices),
-                  std::span(m_states).first(voices), out);
+        renderMix(std::span(snapshot.data).first(voices), std::span(snapshot.control).first(voices), m_mix,
+                  out);
         bool audible = false;
         for (std::size_t v = 0; v < voices; ++v)
-            audible = audible || voiceAudible(m_states[v]);
+            audible = audible || voiceAudible(m_mix.voices[v]);
         m_audible.store(audible, std::memory_order_relaxed);
         m_renderedGeneration.store(snapshot.generation, std::memory_order_release);
     }
@@ -393,7 +393,8 @@ private:
     // From the service thread (writer) to the audio thread (reader).
     SnapshotExchange<MixSnapshot> m_exchange;
     // Audio thread only, while the device is open.
-    std::array<VoiceState, kMaxBuffers> m_states{};
+    MixState m_mix{};
+    static_assert(kMaxBuffers <= kMaxVoices);
     // From the audio thread back to the service thread.
     std::atomic<std::uint64_t> m_renderedGeneration{0};
     std::atomic<bool> m_audible{false};
