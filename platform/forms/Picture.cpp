@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include "IconFile.h"
+#include "RegularFile.h"
 #include "RuntimeError.h"
 
 #include <QBuffer>
@@ -46,17 +47,40 @@ namespace {
     throw RuntimeError(ErrorNumber::InvalidPicture, "Invalid picture: '" + path + "': " + cause);
 }
 
+[[noreturn]] void fileNotFound(const std::string& path) {
+    throw RuntimeError(ErrorNumber::FileNotFound, "File not found: '" + path + "'");
+}
+
+// The bytes of the file at path. A picture compiled into the program (a
+// path that starts with ':') is read through Qt; any other is read only when
+// it is a regular file of at most kMaxPictureFileBytes.
+QByteArray readPictureFile(const std::string& path) {
+    if (path.empty())
+        fileNotFound(path);
+    if (path.front() == ':') {
+        QFile resource(QString::fromStdString(path));
+        if (!QFileInfo(resource).isFile() || !resource.open(QIODevice::ReadOnly))
+            fileNotFound(path);
+        return resource.readAll();
+    }
+    const RegularFile file = RegularFile::read(path, kMaxPictureFileBytes);
+    switch (file.failure()) {
+        case RegularFile::Failure::None:
+            break;
+        case RegularFile::Failure::NotFound:
+        case RegularFile::Failure::Folder:
+            fileNotFound(path);
+        default:
+            invalidPicture(path, file.cause());
+    }
+    return QByteArray(reinterpret_cast<const char*>(file.bytes().data()),
+                      static_cast<qsizetype>(file.bytes().size()));
+}
+
 }  // namespace
 
 Picture loadPicture(const std::string& path) {
-    const QString fileName = QString::fromStdString(path);
-    const QFileInfo info(fileName);
-    if (path.empty() || !info.exists() || info.isDir())
-        throw RuntimeError(ErrorNumber::FileNotFound, "File not found: '" + path + "'");
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        invalidPicture(path, "cannot be read (" + file.errorString().toStdString() + ")");
-    const QByteArray data = file.readAll();
+    const QByteArray data = readPictureFile(path);
     if (data.isEmpty())
         invalidPicture(path, "the file is empty");
 

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPoint>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,16 @@ private:
     QPoint m_hotSpot;
 };
 
-// Loads a picture file. Raises error 53 (file not found) when the file is
-// missing and 481 (invalid picture) when it cannot be read; the description
-// names the file and the cause.
+// Largest picture file read, in bytes. An icon or cursor file is a few
+// kilobytes (256 x 256 pixels at 32 bits is 256 KiB an image), and so are the
+// windows' pictures; a larger file is refused before it is read.
+inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{16} << 20;
+
+// Loads a picture file, or a picture compiled into the program (a path that
+// starts with ':'). Raises error 53 (file not found) when the file is missing
+// (or a folder) and 481 (invalid picture) when it cannot be used: not a
+// regular file (a FIFO, a device), larger than kMaxPictureFileBytes, not
+// readable or not a picture. The description names the file and the cause.
 Picture loadPicture(const std::string& path);
 
 }  // namespace lullabrook
