@@ -1,0 +1,132 @@
+// How the windows look on desktops unlike the one they were drawn on.
+
+#include "AppHarness.h"
+#include "HelpPage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPixmap>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lullabrook::testing {
+namespace {
+
+// Relative luminance and contrast ratio of two colours, as the web's
+// accessibility guidelines define them (WCAG 2): 1 for equal colours, 21 for
+// black on white; 4.5 is the least for body text.
+double luminance(QRgb colour) {
+    const auto linear = [](int channel) {
+        const double s = channel / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text inside rect of image against its back colour:
+// the back colour is the commonest colour there, the text colour the one
+// that stands out from it most (the core of the glyphs' strokes).
+double textContrast(const QImage& image, QRect rect) {
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    const QRgb back = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                      })->first;
+    double best = 1.0;
+    for (const auto& [colour, count] : counts)
+        best = std::max(best, contrast(colour, back));
+    return best;
+}
+
+QImage grabbed(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A dark desktop: the colours of a common dark scheme for Qt's Fusion
+// style, white text on charcoal, set on the application for one test.
+class DarkDesktop {
+public:
+    DarkDesktop() : m_saved(QApplication::palette()) {
+        QPalette dark;
+        const std::pair<QPalette::ColorRole, QRgb> roles[] = {
+            {QPalette::WindowText, 0xFFFFFF},  {QPalette::Button, 0x424245},
+            {QPalette::Light, 0x979797},       {QPalette::Midlight, 0x5E5C5B},
+            {QPalette::Dark, 0x302F2E},        {QPalette::Mid, 0x4A4947},
+            {QPalette::Text, 0xFFFFFF},        {QPalette::BrightText, 0xFFFFFF},
+            {QPalette::ButtonText, 0xFFFFFF},  {QPalette::Base, 0x3D3D3D},
+            {QPalette::Window, 0x222020},      {QPalette::Shadow, 0xE7E4E0},
+            {QPalette::Highlight, 0x12608A},   {QPalette::HighlightedText, 0xF9F9F9},
+            {QPalette::ToolTipBase, 0x3F3F36}, {QPalette::ToolTipText, 0xFFFFFF},
+        };
+        for (const auto& [role, colour] : roles)
+            dark.setColor(role, QColor::fromRgb(colour));
+        QApplication::setPalette(dark);
+    }
+    ~DarkDesktop() { QApplication::setPalette(m_saved); }
+
+private:
+    QPalette m_saved;
+};
+
+TEST(DarkPalette, EveryTextStandsOutFromItsBackColour) {
+    DarkDesktop desktop;
+    AppHarness h;
+    ASSERT_TRUE(h.startUp());  // the splash is up
+    h.main().menuInstructions().action()->trigger();
+
+    const QImage client = grabbed(h.main().clientArea());
+    auto* menuBar = h.main().window()->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    const QImage menu = grabbed(menuBar);
+    const auto inside = [](QWidget* w) { return w->rect().adjusted(2, 2, -2, -2); };
+    struct Text {
+        const char* what;
+        QImage image;
+        QRect rect;
+    };
+    // Inside each label's one-pixel border; the playing title is Light Rain's.
+    const Text texts[] = {
+        {"the Sound header", client, QRect(3, 2, 90, 21)},
+        {"the Volume header", client, QRect(98, 2, 76, 21)},
+        {"a title that plays", client, h.title(2).widget()->geometry().adjusted(2, 2, -2, -2)},
+        {"a title that is off", client, h.title(5).widget()->geometry().adjusted(2, 2, -2, -2)},
+        {"the File menu", menu, menuBar->actionGeometry(menuBar->actions().at(0))},
+        {"the Help menu", menu, menuBar->actionGeometry(menuBar->actions().at(1))},
+        {"About: the product name", grabbed(h.about().lblProductName().widget()),
+         inside(h.about().lblProductName().widget())},
+        {"About: the version", grabbed(h.about().lblVersion().widget()),
+         inside(h.about().lblVersion().widget())},
+        {"About: Close", grabbed(h.about().cbClose().widget()), inside(h.about().cbClose().widget())},
+        {"Instructions: Close", grabbed(h.instructions().cbClose().widget()),
+         inside(h.instructions().cbClose().widget())},
+        {"Instructions: the visit button", grabbed(h.instructions().cmdVisitURL().widget()),
+         inside(h.instructions().cmdVisitURL().widget())},
+    };
+    for (const Text& text : texts) {
+        SCOPED_TRACE(text.what);
+        EXPECT_GE(textContrast(text.image, text.rect), 4.5);
+    }
+}
+
+}  // namespace
+}  // namespace lullabrook::testing
