@@ -7,9 +7,12 @@
 
 namespace lullabrook {
 
-// The Qt side of a label: plain text on the label's back colour. It reports
-// a click on release after a press inside (the second press of a double
-// click is not a press), and every pointer movement with no button held.
+// The Qt side of a label: plain text on the label's back colour, on one line
+// (every label of the designs is one line): a caption too long for the label
+// ends in an ellipsis rather than wrapping out of sight or being cut. It
+// reports a click on release after a press inside (the second press of a
+// double click is not a press), and every pointer movement with no button
+// held.
 class LabelWidget : public QLabel, public ControlWidget {
     Q_OBJECT
 public:
@@ -29,8 +32,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the text goes: inside the border and the margin, and, as in
+    // Qt's own label, half an "x" from a border on the sides the text is
+    // aligned to when the label has no indent of its own.
+    QRect textArea() const;
+
     Label* m_owner = nullptr;
     bool m_pressed = false;
     bool m_autoSize = false;

@@ -1,4 +1,5 @@
-// How the windows look on desktops unlike the one they were drawn on.
+// How the windows look on desktops unlike the one they were drawn on: a dark
+// palette, and a machine without the titles' font.
 
 #include "AppHarness.h"
 #include "HelpPage.h"
@@ -125,6 +126,73 @@ TEST(DarkPalette, EveryTextStandsOutFromItsBackColour) {
     for (const Text& text : texts) {
         SCOPED_TRACE(text.what);
         EXPECT_GE(textContrast(text.image, text.rect), 4.5);
+    }
+}
+
+// Where the text's ink lies in image (pixels that stand out from the back
+// colour), inside the one-pixel border.
+struct Ink {
+    int top = -1;
+    int bottom = -1;
+    int left = -1;
+    int right = -1;
+};
+
+Ink inkOf(const QImage& image) {
+    const QRgb back = image.pixel(2, 2);
+    Ink ink;
+    for (int y = 1; y < image.height() - 1; ++y)
+        for (int x = 1; x < image.width() - 1; ++x)
+            if (contrast(image.pixel(x, y), back) > 2.0) {
+                if (ink.top < 0)
+                    ink.top = y;
+                ink.bottom = y;
+                ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
+// Where the titles' face is missing, the desktop's fallback stands in for it.
+// Without the URW fonts that is DejaVu Sans, wider than Comic Neue: " Heavy
+// Waves" takes 92 of the 94 pixels inside the label, and 102 in bold.
+class WithoutComicNeue {
+public:
+    WithoutComicNeue() {
+        QFont::removeSubstitutions("Comic Sans MS");
+        QFont::insertSubstitution("Comic Sans MS", "DejaVu Sans");
+    }
+    ~WithoutComicNeue() {
+        QFont::removeSubstitutions("Comic Sans MS");
+        Runtime::installFontSubstitutions();
+    }
+};
+
+TEST(FallbackFont, EveryTitleStaysOnOneLineInsideItsLabel) {
+    WithoutComicNeue fallback;
+    AppHarness h;
+    ASSERT_TRUE(h.startUp());
+    for (const bool bold : {false, true}) {
+        for (int i = 0; i < kChannelCount; ++i) {
+            Label& title = h.title(i);
+            title.setFontBold(bold);
+            QWidget* label = title.widget();
+            SCOPED_TRACE(title.caption() + " in " + QFontInfo(label->font()).family().toStdString() +
+                         (bold ? ", bold" : ""));
+            const Ink ink = inkOf(grabbed(label));
+            ASSERT_GE(ink.top, 0) << "no text drawn";
+            EXPECT_LT(ink.bottom - ink.top, QFontMetrics(label->font()).height()) << "more than one line";
+            // The line shows as much of the title as fits, give or take the
+            // glyph an ellipsis takes the place of (a wrapped title shows its
+            // first word alone), and nothing is cut at the right: the last
+            // column inside the border stays clear.
+            const QFontMetrics metrics(label->font());
+            const QString text = QString::fromStdString(title.caption());
+            const int room = label->width() - 2 - metrics.horizontalAdvance(' ');
+            EXPECT_GE(ink.right - ink.left + 1,
+                      std::min(metrics.horizontalAdvance(text.trimmed()), room) - 16);
+            EXPECT_LT(ink.right, label->width() - 2);
+        }
     }
 }
 
