@@ -37,3 +37,7 @@ install(FILES ${LULLABROOK_DESKTOP_DIR}/${LULLABROOK_APP_ID}.metainfo.xml DESTIN
 install(FILES ${LULLABROOK_ICON_PNG_16} DESTINATION share/icons/hicolor/16x16/apps RENAME ${LULLABROOK_APP_ID}.png COMPONENT data)
 install(FILES ${LULLABROOK_ICON_PNG_32} DESTINATION share/icons/hicolor/32x32/apps RENAME ${LULLABROOK_APP_ID}.png COMPONENT data)
 install(FILES ${LULLABROOK_ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps RENAME ${LULLABROOK_APP_ID}.svg COMPONENT data)
+
+# The fonts the windows are drawn in are not installed with the program;
+# say which packages hold them (see Runtime::installFontSubstitutions).
+install(CODE [[message(STATUS "Lullabrook draws its windows in Comic Neue and Liberation Sans: on Debian the packages fonts-comic-neue and fonts-liberation2")]] COMPONENT data)
