@@ -1,5 +1,6 @@
 // How the windows look on desktops unlike the one they were drawn on: a dark
-// palette, and a machine without the titles' font.
+// palette, a machine without the titles' font, and a dense screen (ctest runs
+// the DenseScreen tests again with QT_SCALE_FACTOR 1.5 and 2).
 
 #include "AppHarness.h"
 #include "HelpPage.h"
@@ -194,6 +195,68 @@ TEST(FallbackFont, EveryTitleStaysOnOneLineInsideItsLabel) {
             EXPECT_LT(ink.right, label->width() - 2);
         }
     }
+}
+
+// The example state of the help page's picture, made on the real mixer: Light
+// Waves at -7, Light Rain at -10, Stream at -18, their titles bold.
+void setExample(AppHarness& h) {
+    h.volume(0).setValue(-7);
+    h.volume(2).setValue(-10);
+    h.volume(4).setValue(-18);
+}
+
+// The share of pixels of part that equal (within a small tolerance per
+// channel) the pixels of whole at offset, both in device pixels.
+double matchAt(const QImage& whole, const QImage& part, QPoint offset) {
+    int equal = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+            const QRgb a = whole.pixel(offset.x() + x, offset.y() + y);
+            const QRgb b = part.pixel(x, y);
+            equal += std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+                     std::abs(qBlue(a) - qBlue(b)) <= 8;
+        }
+    return static_cast<double>(equal) / (part.width() * part.height());
+}
+
+// At every device-pixel ratio the help page's picture of the mixer fills the
+// inside of its purple frame and shows the mixer as the screen does, device
+// pixel for device pixel: neither shrunk, nor scaled, nor blurred.
+TEST(DenseScreen, TheHelpPagesMixerIsTheRealMixerPixelForPixel) {
+    AppHarness h;
+    ASSERT_TRUE(h.startUp());
+    setExample(h);
+    ASSERT_EQ(h.boldTitles(), "0,2,4");
+    h.main().menuInstructions().action()->trigger();
+
+    const QPixmap pagePixmap = h.instructions().helpPage().grab();
+    const qreal ratio = pagePixmap.devicePixelRatio();
+    RecordProperty("ratio", std::to_string(ratio));
+    const QImage page = pagePixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage mixer = grabbed(h.main().window());
+    ASSERT_DOUBLE_EQ(mixer.devicePixelRatio(), ratio);
+    const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
+
+    // The frame's inside, in device pixels.
+    const QRect inside(QPoint(device(HelpPage::kFrameLeft + 2), device(HelpPage::kFrameTop + 2)),
+                       QPoint(device(HelpPage::kFrameRight - 2) - 1, device(HelpPage::kFrameBottom - 2) - 1));
+    // The picture reaches every edge of the inside: no purple is left there.
+    const QRgb purple = qRgb(156, 4, 156);
+    for (const QPoint corner :
+         {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+        EXPECT_NE(page.pixel(corner), purple) << "purple at (" << corner.x() << ", " << corner.y() << ")";
+
+    // The mixer window (menu bar and client area) stands in the picture's
+    // lower part, inside the picture's own window border.
+    double best = 0;
+    for (int dy = 0; dy <= device(12); ++dy)
+        for (int dx = 0; dx <= device(12); ++dx) {
+            const QPoint at(inside.right() + 1 - dx - mixer.width(),
+                            inside.bottom() + 1 - dy - mixer.height());
+            if (at.x() >= inside.left() && at.y() >= inside.top())
+                best = std::max(best, matchAt(page, mixer, at));
+        }
+    EXPECT_GT(best, 0.97);
 }
 
 }  // namespace
