@@ -63,7 +63,7 @@ void Label::setAutoSize(bool autoSize) {
 }
 
 void Label::setMouseIcon(const Picture& picture) {
-    m_label->setCursor(picture.cursor());
+    m_label->setMouseIcon(picture);
 }
 
 void Label::applyAutoSize() {

@@ -36,6 +36,25 @@ void LabelWidget::fitToText() {
     setGeometry(left, old.y(), size.width(), size.height());
 }
 
+void LabelWidget::setMouseIcon(const Picture& picture) {
+    m_mouseIcon = picture;
+    m_mouseIconRatio = 0;
+    applyMouseIcon();
+}
+
+void LabelWidget::applyMouseIcon() {
+    const qreal ratio = devicePixelRatioF();
+    if (!m_mouseIcon || ratio == m_mouseIconRatio)
+        return;
+    m_mouseIconRatio = ratio;
+    setCursor(m_mouseIcon->cursor(ratio));
+}
+
+void LabelWidget::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    applyMouseIcon();
+}
+
 void LabelWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         m_pressed = true;

@@ -2,8 +2,11 @@
 
 #include "ControlWidget.h"
 #include "Label.h"
+#include "Picture.h"
 
 #include <QLabel>
+
+#include <optional>
 
 namespace lullabrook {
 
@@ -21,6 +24,11 @@ public:
     void attach(Label* label) { m_owner = label; }
     void detachControl() override { m_owner = nullptr; }
 
+    // Shows picture as the pointer over the label, in the image that fits
+    // the device-pixel ratio of the label's screen (chosen again when the
+    // label is shown, by then on the screen it opens on).
+    void setMouseIcon(const Picture& picture);
+
     // Auto size: the label fits its text, keeping its right edge when it is
     // right-aligned and its left edge otherwise.
     void setAutoSizeMode(bool autoSize, bool keepRightEdge);
@@ -33,8 +41,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void applyMouseIcon();
+
     // Where the text goes: inside the border and the margin, and, as in
     // Qt's own label, half an "x" from a border on the sides the text is
     // aligned to when the label has no indent of its own.
@@ -44,6 +55,8 @@ private:
     bool m_pressed = false;
     bool m_autoSize = false;
     bool m_keepRightEdge = false;
+    std::optional<Picture> m_mouseIcon;
+    qreal m_mouseIconRatio = 0;  // the ratio the pointer was chosen for; 0: none yet
 };
 
 }  // namespace lullabrook

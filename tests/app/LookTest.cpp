@@ -259,5 +259,20 @@ TEST(DenseScreen, TheHelpPagesMixerIsTheRealMixerPixelForPixel) {
     EXPECT_GT(best, 0.97);
 }
 
+TEST(DenseScreen, TheTitlesPointerIsDrawnForTheScreensRatio) {
+    AppHarness h;
+    ASSERT_TRUE(h.startUp());
+    const qreal ratio = h.title(0).widget()->devicePixelRatioF();
+    const QCursor pointer = h.title(0).widget()->cursor();
+    ASSERT_EQ(pointer.shape(), Qt::BitmapCursor);
+    // The file holds the hand at 32 and at 64 pixels; the one nearer 32
+    // pixels on the screen's scale is shown (the larger at 1.5), with the hot
+    // spot at the finger tip in its own pixels, as the X server takes it.
+    const int imageRatio = ratio < 1.5 ? 1 : 2;
+    EXPECT_EQ(pointer.pixmap().size(), QSize(32, 32) * imageRatio);
+    EXPECT_DOUBLE_EQ(pointer.pixmap().devicePixelRatio(), imageRatio);
+    EXPECT_EQ(pointer.hotSpot(), QPoint(12, 1) * imageRatio);
+}
+
 }  // namespace
 }  // namespace lullabrook::testing
