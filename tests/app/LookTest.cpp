@@ -64,8 +64,9 @@ QImage grabbed(QWidget* widget) {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// A dark desktop: the colours of a common dark scheme for Qt's Fusion
-// style, white text on charcoal, set on the application for one test.
+// A dark desktop: the colours of qt6ct's "darker" scheme for Qt's Fusion
+// style (the one scripts/screenshot --dark shows), white text on charcoal,
+// set on the application for one test.
 class DarkDesktop {
 public:
     DarkDesktop() : m_saved(QApplication::palette()) {
@@ -180,14 +181,14 @@ TEST(FallbackFont, EveryTitleStaysOnOneLineInsideItsLabel) {
             QWidget* label = title.widget();
             SCOPED_TRACE(title.caption() + " in " + QFontInfo(label->font()).family().toStdString() +
                          (bold ? ", bold" : ""));
+            const QFontMetrics metrics(label->font());
             const Ink ink = inkOf(grabbed(label));
             ASSERT_GE(ink.top, 0) << "no text drawn";
-            EXPECT_LT(ink.bottom - ink.top, QFontMetrics(label->font()).height()) << "more than one line";
+            EXPECT_LT(ink.bottom - ink.top, metrics.height()) << "more than one line";
             // The line shows as much of the title as fits, give or take the
             // glyph an ellipsis takes the place of (a wrapped title shows its
             // first word alone), and nothing is cut at the right: the last
             // column inside the border stays clear.
-            const QFontMetrics metrics(label->font());
             const QString text = QString::fromStdString(title.caption());
             const int room = label->width() - 2 - metrics.horizontalAdvance(' ');
             EXPECT_GE(ink.right - ink.left + 1,
