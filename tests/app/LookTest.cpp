@@ -207,17 +207,20 @@ void setExample(AppHarness& h) {
 }
 
 // The share of pixels of part that equal (within a small tolerance per
-// channel) the pixels of whole at offset, both in device pixels.
-double matchAt(const QImage& whole, const QImage& part, QPoint offset) {
+// channel) the pixels of whole at offset, both in device pixels; every
+// step-th pixel across and down.
+double matchAt(const QImage& whole, const QImage& part, QPoint offset, int step = 1) {
     int equal = 0;
-    for (int y = 0; y < part.height(); ++y)
-        for (int x = 0; x < part.width(); ++x) {
+    int compared = 0;
+    for (int y = 0; y < part.height(); y += step)
+        for (int x = 0; x < part.width(); x += step) {
             const QRgb a = whole.pixel(offset.x() + x, offset.y() + y);
             const QRgb b = part.pixel(x, y);
             equal += std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
                      std::abs(qBlue(a) - qBlue(b)) <= 8;
+            ++compared;
         }
-    return static_cast<double>(equal) / (part.width() * part.height());
+    return static_cast<double>(equal) / compared;
 }
 
 // At every device-pixel ratio the help page's picture of the mixer fills the
@@ -248,16 +251,24 @@ TEST(DenseScreen, TheHelpPagesMixerIsTheRealMixerPixelForPixel) {
         EXPECT_NE(page.pixel(corner), purple) << "purple at (" << corner.x() << ", " << corner.y() << ")";
 
     // The mixer window (menu bar and client area) stands in the picture's
-    // lower part, inside the picture's own window border.
-    double best = 0;
+    // lower right part, inside the picture's own window border: found on a
+    // sample of its pixels, then compared whole.
+    QPoint found;
+    double sampled = -1;
     for (int dy = 0; dy <= device(12); ++dy)
         for (int dx = 0; dx <= device(12); ++dx) {
             const QPoint at(inside.right() + 1 - dx - mixer.width(),
                             inside.bottom() + 1 - dy - mixer.height());
-            if (at.x() >= inside.left() && at.y() >= inside.top())
-                best = std::max(best, matchAt(page, mixer, at));
+            if (at.x() < inside.left() || at.y() < inside.top())
+                continue;
+            const double match = matchAt(page, mixer, at, 5);
+            if (match > sampled) {
+                sampled = match;
+                found = at;
+            }
         }
-    EXPECT_GT(best, 0.97);
+    ASSERT_GE(sampled, 0);
+    EXPECT_GT(matchAt(page, mixer, found), 0.97);
 }
 
 TEST(DenseScreen, TheTitlesPointerIsDrawnForTheScreensRatio) {
