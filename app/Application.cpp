@@ -7,12 +7,13 @@ namespace lullabrook {
 
 namespace {
 
-// The mixer picture of the help page, drawn from the mixer's own design.
-QImage drawMixerPicture(Runtime& runtime) {
+// The mixer picture of the help page, drawn from the mixer's own design for
+// a screen of devicePixelRatio device pixels to the pixel.
+QImage drawMixerPicture(Runtime& runtime, qreal devicePixelRatio) {
     MixerPreview preview(runtime);
     const int width = HelpPage::kFrameRight - HelpPage::kFrameLeft - 4;
     const int height = HelpPage::kFrameBottom - HelpPage::kFrameTop - 4;
-    return preview.render(QSize(width, height));
+    return preview.render(QSize(width, height), devicePixelRatio);
 }
 
 }  // namespace
@@ -20,7 +21,7 @@ QImage drawMixerPicture(Runtime& runtime) {
 Application::Application(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem)
     : m_runtime(runtime),
       m_about(runtime),
-      m_instructions(runtime, [&runtime] { return drawMixerPicture(runtime); }),
+      m_instructions(runtime, [&runtime](qreal ratio) { return drawMixerPicture(runtime, ratio); }),
       m_main(runtime, std::move(createSoundSystem), m_about, m_instructions) {}
 
 bool Application::startUp() {

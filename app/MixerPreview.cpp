@@ -19,7 +19,7 @@ const QColor kActiveTitle(40, 70, 140);
 
 MixerPreview::MixerPreview(Runtime& runtime) : MixerWindowDesign(runtime, "MixerPreview") {}
 
-QImage MixerPreview::render(QSize size) {
+QImage MixerPreview::render(QSize size, qreal devicePixelRatio) {
     hide();  // loads the design without showing it
 
     SoundCatalogue catalogue;
@@ -47,27 +47,34 @@ QImage MixerPreview::render(QSize size) {
         title.setFontBold(playing);
     }
 
+    // The window as the screen shows it: every size below is in logical
+    // pixels, and the images hold devicePixelRatio device pixels to one.
     QWidget* w = window();
     w->ensurePolished();
     w->adjustSize();
-    const QImage inside = w->grab().toImage();
+    const QSize windowSize = w->size();
+    QImage inside(windowSize * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    inside.setDevicePixelRatio(devicePixelRatio);
+    inside.fill(Qt::transparent);
+    w->render(&inside);
     unload();
 
-    // Title bar height: whatever the border and the grabbed window leave.
-    const int titleHeight = std::max(14, size.height() - 2 * kBorder - inside.height());
-    QImage picture(size.width(), 2 * kBorder + titleHeight + inside.height(),
-                   QImage::Format_ARGB32_Premultiplied);
+    // Title bar height: whatever the border and the window leave.
+    const int titleHeight = std::max(14, size.height() - 2 * kBorder - windowSize.height());
+    const QSize pictureSize(size.width(), 2 * kBorder + titleHeight + windowSize.height());
+    QImage picture(pictureSize * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(QColor(212, 208, 200));
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor(64, 64, 64));
-    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    painter.drawRect(QRect(QPoint(0, 0), pictureSize).adjusted(0, 0, -1, -1));
 
     const QRect bar(kBorder, kBorder, size.width() - 2 * kBorder, titleHeight);
     painter.fillRect(bar, kActiveTitle);
     const int iconSize = std::min(16, titleHeight - 2);
     painter.drawPixmap(QRect(bar.left() + 2, bar.top() + (titleHeight - iconSize) / 2, iconSize, iconSize),
-                       loadPicture(kIconResource).icon().pixmap(iconSize, iconSize));
+                       loadPicture(kIconResource).icon().pixmap(QSize(iconSize, iconSize), devicePixelRatio));
     QFont captionFont("Arial");
     captionFont.setPixelSize(std::max(8, titleHeight - 6));
     captionFont.setBold(true);
@@ -82,11 +89,15 @@ QImage MixerPreview::render(QSize size) {
     painter.drawLine(closeBox.topLeft() + QPoint(3, 3), closeBox.bottomRight() - QPoint(3, 3));
     painter.drawLine(closeBox.topRight() + QPoint(-3, 3), closeBox.bottomLeft() + QPoint(3, -3));
 
-    painter.drawImage(kBorder, kBorder + titleHeight, inside);
+    painter.drawImage(QPoint(kBorder, kBorder + titleHeight), inside);
     painter.end();
-    return picture.height() == size.height()
-               ? picture
-               : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (pictureSize == size)
+        return picture;
+    // A window taller than the picture allows (a large menu font) is
+    // squeezed to fit.
+    QImage fitted = picture.scaled(size * devicePixelRatio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(devicePixelRatio);
+    return fitted;
 }
 
 }  // namespace lullabrook

@@ -15,10 +15,13 @@ class MixerPreview : public MixerWindowDesign {
 public:
     explicit MixerPreview(Runtime& runtime);
 
-    // The picture at size: a title bar with the cloud icon, the caption and a
-    // close button, then the menu bar and the client area as the real window
-    // draws them, inside a thin window border.
-    QImage render(QSize size);
+    // The picture at size (in pixels of the screen's logical scale), drawn
+    // for a screen of devicePixelRatio device pixels to the pixel: a title
+    // bar with the cloud icon, the caption and a close button, then the menu
+    // bar and the client area as the real window draws them on that screen,
+    // inside a thin window border. The image holds size x devicePixelRatio
+    // pixels and carries the ratio, so that it is drawn at size, 1:1.
+    QImage render(QSize size, qreal devicePixelRatio = 1.0);
 
     // Scroll-bar steps of the example, by channel; every other channel is off.
     static constexpr std::int16_t kLightWavesStep = -7;

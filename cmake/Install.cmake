@@ -129,3 +129,7 @@ install(FILES ${LULLABROOK_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/
 install(FILES ${made}/lullabrook.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT data)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${made}/changelog.gz
   DESTINATION ${LULLABROOK_INSTALL_DOC_DIR} COMPONENT data)
+
+# The fonts the windows are drawn in are not installed with the program;
+# say which packages hold them (see Runtime::installFontSubstitutions).
+install(CODE [[message(STATUS "Lullabrook draws its windows in Comic Neue and Liberation Sans: on Debian the packages fonts-comic-neue and fonts-liberation2")]] COMPONENT data)

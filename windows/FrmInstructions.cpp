@@ -7,7 +7,7 @@
 
 namespace lullabrook {
 
-FrmInstructions::FrmInstructions(Runtime& runtime, std::function<QImage()> mixerPicture)
+FrmInstructions::FrmInstructions(Runtime& runtime, MixerPicture mixerPicture)
     : Form(runtime, "frmInstructions"), m_mixerPicture(std::move(mixerPicture)) {}
 
 FormDesign FrmInstructions::design() const {
@@ -39,8 +39,11 @@ void FrmInstructions::createControls() {
     m_picture1->setGeometryTwips(0, 0, 7200, 9690);
     m_picture1->setTabIndex(0);
     m_picture1->setAccessibleName("Instructions");
-    // The page is drawn unscaled from the inside's top left corner.
-    m_helpPage = new HelpPage(m_mixerPicture ? m_mixerPicture() : QImage(), m_picture1->contents());
+    // The page is drawn unscaled from the inside's top left corner, for the
+    // screen the window opens on.
+    QWidget* inside = m_picture1->contents();
+    m_helpPage =
+        new HelpPage(m_mixerPicture ? m_mixerPicture(inside->devicePixelRatioF()) : QImage(), inside);
     m_helpPage->move(0, 0);
 }
 

@@ -17,8 +17,10 @@ class HelpPage;
 class FrmInstructions : public Form {
 public:
     // mixerPicture draws the mixer window in the example state that the page
-    // explains; it is asked for each time the window is loaded.
-    FrmInstructions(Runtime& runtime, std::function<QImage()> mixerPicture);
+    // explains, for a screen of the given device-pixel ratio; it is asked for
+    // each time the window is loaded.
+    using MixerPicture = std::function<QImage(qreal devicePixelRatio)>;
+    FrmInstructions(Runtime& runtime, MixerPicture mixerPicture);
 
     PictureBox& picture1() const { return *m_picture1; }
     CommandButton& cbClose() const { return *m_cbClose; }
@@ -34,7 +36,7 @@ private:
     void cbClose_Click();
     void cmdVisitURL_Click();
 
-    std::function<QImage()> m_mixerPicture;
+    MixerPicture m_mixerPicture;
     CommandButton* m_cbClose = nullptr;
     CommandButton* m_cmdVisitURL = nullptr;
     PictureBox* m_picture1 = nullptr;

@@ -89,11 +89,16 @@ int drawColumn(QPainter& painter, const std::vector<HelpPage::Section>& sections
 
 }  // namespace
 
-QImage makeMarbleBackdrop(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
+QImage makeMarbleBackdrop(QSize size, qreal devicePixelRatio) {
+    QImage image(size * devicePixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
+    for (int row = 0; row < image.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int column = 0; column < image.width(); ++column) {
+            // The texture is a function of the page's logical pixels, so a
+            // dense screen shows the same marble in finer detail.
+            const double x = column / devicePixelRatio;
+            const double y = row / devicePixelRatio;
             const double mottle = turbulence(x / 48.0, y / 48.0, 7);
             // Veins: a sine across the page, bent by turbulence, sharpened.
             const double bend = turbulence(x / 90.0, y / 90.0, 19);
@@ -101,7 +106,7 @@ QImage makeMarbleBackdrop(QSize size) {
             const double light = 0.86 + 0.08 * mottle + 0.05 * vein;
             const int grey = std::clamp(static_cast<int>(light * 255.0), 0, 255);
             // A faint warm tint keeps the grey from looking flat.
-            line[x] = qRgb(grey, grey, std::max(0, grey - 4));
+            line[column] = qRgb(grey, grey, std::max(0, grey - 4));
         }
     }
     return image;
@@ -137,15 +142,22 @@ HelpPage::HelpPage(QImage mixerPicture, QWidget* parent) : QWidget(parent) {
                            section.heading.empty() ? section.text : section.heading + ". " + section.text) +
                        "\n";
     setAccessibleDescription(description);
-    m_page = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    // The page is drawn for the screen it opens on: in logical pixels, into
+    // an image of the screen's device pixels.
+    const qreal ratio = devicePixelRatioF();
+    m_page = QImage(QSize(kWidth, kHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_page.setDevicePixelRatio(ratio);
     m_page.fill(Qt::transparent);
 
     QPainter painter(&m_page);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    // The backdrop is the same every time: made once per run.
-    static const QImage backdrop = makeMarbleBackdrop(QSize(kWidth - 2, kHeight - 2));
-    painter.drawImage(1, 1, backdrop);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The backdrop is the same every time: made once per run and ratio.
+    static QImage backdrop;
+    if (backdrop.isNull() || backdrop.devicePixelRatio() != ratio)
+        backdrop = makeMarbleBackdrop(QSize(kWidth - 2, kHeight - 2), ratio);
+    painter.drawImage(QPoint(1, 1), backdrop);
 
     painter.setPen(kTextColor);
     QFont titleFont("Arial");
@@ -168,11 +180,12 @@ HelpPage::HelpPage(QImage mixerPicture, QWidget* parent) : QWidget(parent) {
     const QRect frame(QPoint(kFrameLeft, kFrameTop), QPoint(kFrameRight - 1, kFrameBottom - 1));
     painter.fillRect(frame, kFrameColor);
     const QRect inside = frame.adjusted(2, 2, -2, -2);
-    if (!mixerPicture.isNull())
-        painter.drawImage(inside, mixerPicture.size() == inside.size()
-                                      ? mixerPicture
-                                      : mixerPicture.scaled(inside.size(), Qt::IgnoreAspectRatio,
-                                                            Qt::SmoothTransformation));
+    // A picture made for this screen fills the inside device pixel for
+    // device pixel; any other is scaled to it.
+    if (mixerPicture.deviceIndependentSize() == QSizeF(inside.size()))
+        painter.drawImage(inside.topLeft(), mixerPicture);
+    else if (!mixerPicture.isNull())
+        painter.drawImage(QRectF(inside), mixerPicture);
     drawColumn(painter, below, kMargin, kFrameBottom + 10, kWidth - 2 * kMargin);
 }
 

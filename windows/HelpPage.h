@@ -30,9 +30,13 @@ public:
     };
     static std::vector<Section> sections();
 
+    // mixerPicture is best made for the screen's device-pixel ratio (an image
+    // of the frame's inside times the ratio, carrying the ratio); any other
+    // size is scaled to the frame.
     HelpPage(QImage mixerPicture, QWidget* parent);
 
-    // The whole page as drawn, for tests and the screenshot.
+    // The whole page as drawn, for tests and the screenshot: kWidth x
+    // kHeight logical pixels at the device-pixel ratio of the page's screen.
     QImage render() const;
 
 protected:
@@ -42,8 +46,8 @@ private:
     QImage m_page;
 };
 
-// A pale grey marble texture: soft mottling with a few darker veins. The
-// same pixels on every run.
-QImage makeMarbleBackdrop(QSize size);
+// A pale grey marble texture of size logical pixels at devicePixelRatio:
+// soft mottling with a few darker veins. The same pixels on every run.
+QImage makeMarbleBackdrop(QSize size, qreal devicePixelRatio = 1.0);
 
 }  // namespace lullabrook

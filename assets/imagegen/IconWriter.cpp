@@ -135,11 +135,13 @@ std::string IconWriter::icon(const std::vector<PixelMap>& pictures) {
     return resourceFile(1, pictures);
 }
 
-std::string IconWriter::cursor(const PixelMap& picture) {
-    if (!picture.hotSpot()) {
-        throw std::runtime_error("a cursor needs a hot spot");
+std::string IconWriter::cursor(const std::vector<PixelMap>& pictures) {
+    for (const PixelMap& picture : pictures) {
+        if (!picture.hotSpot()) {
+            throw std::runtime_error("a cursor needs a hot spot");
+        }
     }
-    return resourceFile(2, {picture});
+    return resourceFile(2, pictures);
 }
 
 void IconWriter::save(const std::string& path, const std::string& bytes) {

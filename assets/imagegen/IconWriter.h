@@ -17,8 +17,9 @@ class IconWriter {
 public:
     // The bytes of an icon file holding the pictures in the given order.
     static std::string icon(const std::vector<PixelMap>& pictures);
-    // The bytes of a cursor file holding one picture, with its hot spot.
-    static std::string cursor(const PixelMap& picture);
+    // The bytes of a cursor file holding the pictures in the given order,
+    // each with its own hot spot.
+    static std::string cursor(const std::vector<PixelMap>& pictures);
     // Writes bytes to path, or throws std::runtime_error.
     static void save(const std::string& path, const std::string& bytes);
 };

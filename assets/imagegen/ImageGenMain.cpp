@@ -2,11 +2,13 @@
 // and the desktop use. The build runs it:
 //
 //   lullabrook_imagegen --icon <out.ico> <map> [<map> ...]
-//                       --cursor <out.cur> <map>
+//                       --cursor <out.cur> <map> [<factor> ...]
 //                       --png <out.png> <map>
 //
 // Each option may be given any number of times; the maps of an icon are
-// stored in the order given.
+// stored in the order given. A cursor holds its map once for each factor
+// given (1 when none is), scaled by it: "1 2" makes the design's image and
+// one for screens of twice the pixels, from the same pixel art.
 
 #include "IconWriter.h"
 #include "PngWriter.h"
@@ -35,9 +37,25 @@ int main(int argc, char** argv) {
         while (i < args.size()) {
             const std::string option = args[i++];
             const std::vector<std::string> list = operands();
-            if (list.size() < 2 || (option != "--icon" && list.size() != 2)) {
+            const bool moreOperands = option == "--icon" || option == "--cursor";
+            if (list.size() < 2 || (!moreOperands && list.size() != 2)) {
                 throw std::runtime_error(option + " needs an output file and its map" +
                                          (option == "--icon" ? "s" : ""));
+            }
+            if (option == "--cursor") {
+                const PixelMap map = PixelMap::load(list[1]);
+                std::vector<PixelMap> images;
+                for (std::size_t j = 2; j < list.size(); ++j) {
+                    if (list[j].find_first_not_of("0123456789") != std::string::npos || list[j].size() > 2) {
+                        throw std::runtime_error("--cursor: '" + list[j] + "' is not a scale factor");
+                    }
+                    images.push_back(map.scaled(std::stoi(list[j])));
+                }
+                if (images.empty()) {
+                    images.push_back(map);
+                }
+                IconWriter::save(list[0], IconWriter::cursor(images));
+                continue;
             }
             std::vector<PixelMap> maps;
             for (std::size_t j = 1; j < list.size(); ++j) {
@@ -45,8 +63,6 @@ int main(int argc, char** argv) {
             }
             if (option == "--icon") {
                 IconWriter::save(list[0], IconWriter::icon(maps));
-            } else if (option == "--cursor") {
-                IconWriter::save(list[0], IconWriter::cursor(maps[0]));
             } else if (option == "--png") {
                 IconWriter::save(list[0], PngWriter::encode(maps[0]));
             } else {

@@ -107,4 +107,24 @@ PixelMap PixelMap::load(const std::string& path) {
     return map;
 }
 
+PixelMap PixelMap::scaled(int factor) const {
+    if (factor < 1 || m_width * factor > 256 || m_height * factor > 256) {
+        throw std::runtime_error("cannot scale a " + std::to_string(m_width) + " x " +
+                                 std::to_string(m_height) + " picture by " + std::to_string(factor));
+    }
+    PixelMap map;
+    map.m_width = m_width * factor;
+    map.m_height = m_height * factor;
+    if (m_hotSpot) {
+        map.m_hotSpot = std::make_pair(m_hotSpot->first * factor, m_hotSpot->second * factor);
+    }
+    map.m_pixels.resize(static_cast<std::size_t>(map.m_width * map.m_height));
+    for (int y = 0; y < map.m_height; ++y) {
+        for (int x = 0; x < map.m_width; ++x) {
+            map.m_pixels[map.index(x, y)] = m_pixels[index(x / factor, y / factor)];
+        }
+    }
+    return map;
+}
+
 }  // namespace lullabrook

@@ -36,6 +36,11 @@ public:
     int height() const { return m_height; }
     const std::optional<std::pair<int, int>>& hotSpot() const { return m_hotSpot; }
 
+    // The same picture for a screen of factor device pixels to the pixel:
+    // every pixel a factor x factor square, the hot spot at the top left of
+    // its square. Throws std::runtime_error past 256 pixels a side.
+    PixelMap scaled(int factor) const;
+
     // x from the left, y from the top.
     bool transparent(int x, int y) const { return !m_pixels[index(x, y)].has_value(); }
     Rgb colour(int x, int y) const { return m_pixels[index(x, y)].value_or(Rgb{}); }

@@ -97,6 +97,9 @@ QColor toQColor(Color color) {
 void applyBackground(QWidget* widget, Color color) {
     widget->setAutoFillBackground(true);
     if (const auto role = paletteRole(color)) {
+        // The palette's own colours: whatever an explicit back colour set
+        // before is dropped.
+        widget->setPalette(QPalette());
         widget->setBackgroundRole(*role);
         return;
     }
@@ -104,6 +107,19 @@ void applyBackground(QWidget* widget, Color color) {
     palette.setColor(QPalette::Window, toQColor(color));
     widget->setPalette(palette);
     widget->setBackgroundRole(QPalette::Window);
+}
+
+void applyTextBackground(QWidget* widget, Color color, std::initializer_list<QPalette::ColorRole> textRoles) {
+    applyBackground(widget, color);
+    if (isSystemColor(color))
+        return;
+    // A back colour of the design's own stays whatever the desktop's
+    // palette, so the text on it stays too: black, as the designs are
+    // drawn. A dark palette's white text would not read on it.
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorRole role : textRoles)
+        palette.setColor(role, Qt::black);
+    widget->setPalette(palette);
 }
 
 }  // namespace lullabrook

@@ -49,6 +49,7 @@ FormWindow::FormWindow(Form& form, const FormDesign& design)
         m_border = kDialogBorder;
     if (design.icon)
         setWindowIcon(design.icon->icon());
+    m_backColor = design.backColor;
     applyBackground(this, design.backColor);
     applyBackground(m_client, design.backColor);
     m_client->setObjectName(QStringLiteral("clientArea"));
@@ -59,6 +60,11 @@ QMenuBar* FormWindow::menuBar() {
     if (!m_menuBar) {
         m_menuBar = new QMenuBar(this);
         m_menuBar->setNativeMenuBar(false);
+        // The bar lies on the window's back colour and draws its items in
+        // the button text colour; a back colour of the design's own fixes
+        // that text with it. On a system colour the bar is the palette's.
+        if (!isSystemColor(m_backColor))
+            applyTextBackground(m_menuBar, m_backColor, {QPalette::WindowText, QPalette::ButtonText});
         m_menuBar->show();
     }
     return m_menuBar;

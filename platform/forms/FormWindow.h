@@ -44,6 +44,7 @@ private:
     QWidget* m_client;
     QMenuBar* m_menuBar = nullptr;
     QSize m_clientSize;
+    Color m_backColor = SystemColor::ButtonFace;
     int m_border = 0;
     bool m_fixedSize = false;
     bool m_centre = false;

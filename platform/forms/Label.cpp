@@ -10,7 +10,7 @@ namespace lullabrook {
 Label::Label(Form& form, QWidget* parent)
     : Control(form, new LabelWidget(parent)), m_label(static_cast<LabelWidget*>(widget())) {
     m_label->attach(this);
-    applyBackground(m_label, m_backColor);
+    applyTextBackground(m_label, m_backColor);
 }
 
 void Label::setCaption(const std::string& caption) {
@@ -21,7 +21,7 @@ void Label::setCaption(const std::string& caption) {
 
 void Label::setBackColor(Color color) {
     m_backColor = color;
-    applyBackground(m_label, color);
+    applyTextBackground(m_label, color);
 }
 
 bool Label::fontBold() const {
@@ -63,7 +63,7 @@ void Label::setAutoSize(bool autoSize) {
 }
 
 void Label::setMouseIcon(const Picture& picture) {
-    m_label->setCursor(picture.cursor());
+    m_label->setMouseIcon(picture);
 }
 
 void Label::applyAutoSize() {

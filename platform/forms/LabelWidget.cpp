@@ -4,13 +4,16 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace lullabrook {
 
 LabelWidget::LabelWidget(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setWordWrap(true);
+    setWordWrap(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -18,7 +21,6 @@ LabelWidget::LabelWidget(QWidget* parent) : QLabel(parent) {
 void LabelWidget::setAutoSizeMode(bool autoSize, bool keepRightEdge) {
     m_autoSize = autoSize;
     m_keepRightEdge = keepRightEdge;
-    setWordWrap(!autoSize);
     fitToText();
 }
 
@@ -32,6 +34,25 @@ void LabelWidget::fitToText() {
     const QRect old = geometry();
     const int left = m_keepRightEdge ? old.x() + old.width() - size.width() : old.x();
     setGeometry(left, old.y(), size.width(), size.height());
+}
+
+void LabelWidget::setMouseIcon(const Picture& picture) {
+    m_mouseIcon = picture;
+    m_mouseIconRatio = 0;
+    applyMouseIcon();
+}
+
+void LabelWidget::applyMouseIcon() {
+    const qreal ratio = devicePixelRatioF();
+    if (!m_mouseIcon || ratio == m_mouseIconRatio)
+        return;
+    m_mouseIconRatio = ratio;
+    setCursor(m_mouseIcon->cursor(ratio));
+}
+
+void LabelWidget::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    applyMouseIcon();
 }
 
 void LabelWidget::mousePressEvent(QMouseEvent* event) {
@@ -70,6 +91,36 @@ void LabelWidget::mouseMoveEvent(QMouseEvent* event) {
         if (owner->onMouseMove)
             owner->onMouseMove();
     });
+}
+
+QRect LabelWidget::textArea() const {
+    QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int inset = indent();
+    if (inset < 0 && frameWidth() > 0)
+        inset = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (inset > 0) {
+        const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+        if (align & Qt::AlignLeft)
+            area.setLeft(area.left() + inset);
+        if (align & Qt::AlignRight)
+            area.setRight(area.right() - inset);
+        if (align & Qt::AlignTop)
+            area.setTop(area.top() + inset);
+        if (align & Qt::AlignBottom)
+            area.setBottom(area.bottom() - inset);
+    }
+    return area;
+}
+
+void LabelWidget::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);  // the border
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    const QRect area = textArea();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()),
+                          option.palette, isEnabled(), shown, foregroundRole());
 }
 
 void LabelWidget::changeEvent(QEvent* event) {

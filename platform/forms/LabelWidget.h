@@ -2,14 +2,20 @@
 
 #include "ControlWidget.h"
 #include "Label.h"
+#include "Picture.h"
 
 #include <QLabel>
 
+#include <optional>
+
 namespace lullabrook {
 
-// The Qt side of a label: plain text on the label's back colour. It reports
-// a click on release after a press inside (the second press of a double
-// click is not a press), and every pointer movement with no button held.
+// The Qt side of a label: plain text on the label's back colour, on one line
+// (every label of the designs is one line): a caption too long for the label
+// ends in an ellipsis rather than wrapping out of sight or being cut. It
+// reports a click on release after a press inside (the second press of a
+// double click is not a press), and every pointer movement with no button
+// held.
 class LabelWidget : public QLabel, public ControlWidget {
     Q_OBJECT
 public:
@@ -17,6 +23,11 @@ public:
 
     void attach(Label* label) { m_owner = label; }
     void detachControl() override { m_owner = nullptr; }
+
+    // Shows picture as the pointer over the label, in the image that fits
+    // the device-pixel ratio of the label's screen (chosen again when the
+    // label is shown, by then on the screen it opens on).
+    void setMouseIcon(const Picture& picture);
 
     // Auto size: the label fits its text, keeping its right edge when it is
     // right-aligned and its left edge otherwise.
@@ -29,12 +40,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void applyMouseIcon();
+
+    // Where the text goes: inside the border and the margin, and, as in
+    // Qt's own label, half an "x" from a border on the sides the text is
+    // aligned to when the label has no indent of its own.
+    QRect textArea() const;
+
     Label* m_owner = nullptr;
     bool m_pressed = false;
     bool m_autoSize = false;
     bool m_keepRightEdge = false;
+    std::optional<Picture> m_mouseIcon;
+    qreal m_mouseIconRatio = 0;  // the ratio the pointer was chosen for; 0: none yet
 };
 
 }  // namespace lullabrook

@@ -4,6 +4,7 @@
 
 #include <QPalette>
 
+#include <initializer_list>
 #include <optional>
 
 class QWidget;
@@ -16,7 +17,15 @@ std::optional<QPalette::ColorRole> paletteRole(Color color);
 
 // Fills widget's background with color. A system colour follows the
 // application palette (the widget paints with the role); an explicit colour
-// is painted exactly as given.
+// is painted exactly as given. For a container: the controls in it keep
+// their own colours (and their text colours) from the palette.
 void applyBackground(QWidget* widget, Color color);
+
+// The same for a widget that draws text straight onto its background (a
+// label, a menu bar). With an explicit colour the text is fixed with it,
+// black in each of textRoles, the roles the widget draws its text in; with
+// a system colour the text follows the palette, as the back colour does.
+void applyTextBackground(QWidget* widget, Color color,
+                         std::initializer_list<QPalette::ColorRole> textRoles = {QPalette::WindowText});
 
 }  // namespace lullabrook

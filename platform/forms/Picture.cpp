@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include "IconFile.h"
+#include "RegularFile.h"
 #include "RuntimeError.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace lullabrook {
@@ -26,17 +28,36 @@ QPixmap Picture::pixmap() const {
     return m_images.empty() ? QPixmap() : QPixmap::fromImage(m_images.front());
 }
 
-QCursor Picture::cursor() const {
-    if (m_images.empty())
-        return QCursor();
-    return QCursor(pixmap(), m_hotSpot.x(), m_hotSpot.y());
+std::size_t Picture::imageForRatio(qreal devicePixelRatio) const {
+    // Largest first, so that of two images as near the larger wins.
+    const qreal wanted = kPointerSize * devicePixelRatio;
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < m_images.size(); ++i)
+        if (std::abs(m_images[i].width() - wanted) < std::abs(m_images[best].width() - wanted))
+            best = i;
+    return best;
 }
 
-Picture Picture::fromImages(Kind kind, std::vector<QImage> images, QPoint hotSpot) {
+QPoint Picture::hotSpot() const {
+    return m_images.empty() ? QPoint() : m_hotSpots[imageForRatio(1.0)];
+}
+
+QCursor Picture::cursor(qreal devicePixelRatio) const {
+    if (m_images.empty())
+        return QCursor();
+    const std::size_t index = imageForRatio(devicePixelRatio);
+    QPixmap image = QPixmap::fromImage(m_images[index]);
+    image.setDevicePixelRatio(std::max<qreal>(1.0, static_cast<qreal>(image.width()) / kPointerSize));
+    const QPoint hotSpot = m_hotSpots[index];
+    return QCursor(image, hotSpot.x(), hotSpot.y());
+}
+
+Picture Picture::fromImages(Kind kind, std::vector<QImage> images, std::vector<QPoint> hotSpots) {
     Picture picture;
     picture.m_kind = kind;
+    hotSpots.resize(images.size());
     picture.m_images = std::move(images);
-    picture.m_hotSpot = hotSpot;
+    picture.m_hotSpots = std::move(hotSpots);
     return picture;
 }
 
@@ -46,17 +67,40 @@ namespace {
     throw RuntimeError(ErrorNumber::InvalidPicture, "Invalid picture: '" + path + "': " + cause);
 }
 
+[[noreturn]] void fileNotFound(const std::string& path) {
+    throw RuntimeError(ErrorNumber::FileNotFound, "File not found: '" + path + "'");
+}
+
+// The bytes of the file at path. A picture compiled into the program (a
+// path that starts with ':') is read through Qt; any other is read only when
+// it is a regular file of at most kMaxPictureFileBytes.
+QByteArray readPictureFile(const std::string& path) {
+    if (path.empty())
+        fileNotFound(path);
+    if (path.front() == ':') {
+        QFile resource(QString::fromStdString(path));
+        if (!QFileInfo(resource).isFile() || !resource.open(QIODevice::ReadOnly))
+            fileNotFound(path);
+        return resource.readAll();
+    }
+    const RegularFile file = RegularFile::read(path, kMaxPictureFileBytes);
+    switch (file.failure()) {
+        case RegularFile::Failure::None:
+            break;
+        case RegularFile::Failure::NotFound:
+        case RegularFile::Failure::Folder:
+            fileNotFound(path);
+        default:
+            invalidPicture(path, file.cause());
+    }
+    return QByteArray(reinterpret_cast<const char*>(file.bytes().data()),
+                      static_cast<qsizetype>(file.bytes().size()));
+}
+
 }  // namespace
 
 Picture loadPicture(const std::string& path) {
-    const QString fileName = QString::fromStdString(path);
-    const QFileInfo info(fileName);
-    if (path.empty() || !info.exists() || info.isDir())
-        throw RuntimeError(ErrorNumber::FileNotFound, "File not found: '" + path + "'");
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        invalidPicture(path, "cannot be read (" + file.errorString().toStdString() + ")");
-    const QByteArray data = file.readAll();
+    const QByteArray data = readPictureFile(path);
     if (data.isEmpty())
         invalidPicture(path, "the file is empty");
 
@@ -75,11 +119,13 @@ Picture loadPicture(const std::string& path) {
             return ia.width() * ia.height() > ib.width() * ib.height();
         });
         std::vector<QImage> images;
-        for (std::size_t index : order)
+        std::vector<QPoint> hotSpots;
+        for (std::size_t index : order) {
             images.push_back(contents->images[index]);
-        const QPoint hotSpot = contents->hotSpots[order.front()];
+            hotSpots.push_back(contents->hotSpots[index]);
+        }
         return Picture::fromImages(contents->isCursor ? Picture::Kind::Cursor : Picture::Kind::Icon,
-                                   std::move(images), hotSpot);
+                                   std::move(images), std::move(hotSpots));
     }
 
     QBuffer buffer;

@@ -6,38 +6,65 @@
 #include <QPixmap>
 #include <QPoint>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lullabrook {
 
 // A picture loaded from an icon (.ico), cursor (.cur) or picture file
-// (anything Qt reads: GIF, PNG, BMP, JPEG). Icons keep every image they hold;
-// cursors keep their hot spot.
+// (anything Qt reads: GIF, PNG, BMP, JPEG). Icons and cursors keep every
+// image they hold, cursors each image's hot spot.
 class Picture {
 public:
     enum class Kind { Icon, Cursor, Bitmap };
 
+    // The size a pointer is drawn at on a screen of one device pixel to the
+    // pixel, in pixels a side: an image of a cursor file twice as large is
+    // the pointer for a screen of twice the pixels.
+    static constexpr int kPointerSize = 32;
+
     Kind kind() const { return m_kind; }
     // Images largest first; never empty.
     const std::vector<QImage>& images() const { return m_images; }
-    QPoint hotSpot() const { return m_hotSpot; }
+    // The hot spot of each image, in that image's own pixels; (0, 0) for
+    // icons and pictures.
+    const std::vector<QPoint>& hotSpots() const { return m_hotSpots; }
+    // The hot spot of the image that cursor() shows on a screen of one
+    // device pixel to the pixel.
+    QPoint hotSpot() const;
 
     QIcon icon() const;
     QPixmap pixmap() const;  // the largest image
-    QCursor cursor() const;  // hot spot from the file; (0, 0) for icons and pictures
+    // The pointer for a screen of devicePixelRatio device pixels to the
+    // pixel: the image nearest in size to kPointerSize x devicePixelRatio
+    // (the larger of two as near), carrying the ratio it is drawn for, with
+    // its own hot spot. The X server shows a pointer's pixels and hot spot
+    // as they are, so a 32-pixel image would stay 32 pixels on a screen of
+    // twice the pixels while the desktop's own pointers grow.
+    QCursor cursor(qreal devicePixelRatio = 1.0) const;
 
-    static Picture fromImages(Kind kind, std::vector<QImage> images, QPoint hotSpot = {});
+    // hotSpots: one for each image, or none for (0, 0) throughout.
+    static Picture fromImages(Kind kind, std::vector<QImage> images, std::vector<QPoint> hotSpots = {});
 
 private:
+    std::size_t imageForRatio(qreal devicePixelRatio) const;
+
     Kind m_kind = Kind::Bitmap;
     std::vector<QImage> m_images;
-    QPoint m_hotSpot;
+    std::vector<QPoint> m_hotSpots;
 };
 
-// Loads a picture file. Raises error 53 (file not found) when the file is
-// missing and 481 (invalid picture) when it cannot be read; the description
-// names the file and the cause.
+// Largest picture file read, in bytes. An icon or cursor file is a few
+// kilobytes (256 x 256 pixels at 32 bits is 256 KiB an image), and so are the
+// windows' pictures; a larger file is refused before it is read.
+inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{16} << 20;
+
+// Loads a picture file, or a picture compiled into the program (a path that
+// starts with ':'). Raises error 53 (file not found) when the file is missing
+// (or a folder) and 481 (invalid picture) when it cannot be used: not a
+// regular file (a FIFO, a device), larger than kMaxPictureFileBytes, not
+// readable or not a picture. The description names the file and the cause.
 Picture loadPicture(const std::string& path);
 
 }  // namespace lullabrook

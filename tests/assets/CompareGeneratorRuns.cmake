@@ -14,7 +14,7 @@ endif()
 execute_process(
   COMMAND "${IMAGE_GENERATOR}"
     --icon "${WORK_DIR}/icon.ico" "${PIXMAPS}/cloud-32.txt" "${PIXMAPS}/cloud-16.txt"
-    --cursor "${WORK_DIR}/h_point.cur" "${PIXMAPS}/hand-pointer-32.txt"
+    --cursor "${WORK_DIR}/h_point.cur" "${PIXMAPS}/hand-pointer-32.txt" 1 2
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the picture generator failed: ${result}")

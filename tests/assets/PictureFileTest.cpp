@@ -201,8 +201,8 @@ TEST(IconFileTest, HoldsTheCloudAt32And16PixelsIn16ColoursWithMasks) {
 TEST(CursorFileTest, IsAPointingHandWithItsHotSpotAtTheFingerTip) {
     const ResourceFile cursor = readResource(LULLABROOK_CURSOR_FILE);
     EXPECT_EQ(cursor.type, 2u) << "cursor";
-    EXPECT_EQ(cursor.size, 766u);
-    ASSERT_EQ(cursor.images.size(), 1u);
+    EXPECT_EQ(cursor.size, 3446u);
+    ASSERT_EQ(cursor.images.size(), 2u);
     const Image& hand = cursor.images[0];
     EXPECT_EQ(hand.width, 32u);
     EXPECT_EQ(hand.height, 32u);
@@ -241,6 +241,21 @@ TEST(CursorFileTest, IsAPointingHandWithItsHotSpotAtTheFingerTip) {
     EXPECT_TRUE(grey) << "grey shading";
     ASSERT_LT(highestBlue, 32u) << "a blue cuff";
     EXPECT_GT(highestBlue, lowestWhite) << "the cuff lies below the hand";
+
+    // The second image, for screens of twice the pixels, is the same hand
+    // with every pixel drawn as two by two, its hot spot moved with it.
+    const Image& large = cursor.images[1];
+    ASSERT_EQ(large.width, 64u);
+    EXPECT_EQ(large.height, 64u);
+    EXPECT_EQ(large.colours, 16u);
+    EXPECT_EQ(large.field1, 24u) << "hot spot x";
+    EXPECT_EQ(large.field2, 2u) << "hot spot y";
+    EXPECT_EQ(large.bytes, 2664u);
+    for (unsigned y = 0; y < 64; ++y) {
+        for (unsigned x = 0; x < 64; ++x) {
+            ASSERT_EQ(large.at(x, y), hand.at(x / 2, y / 2)) << "(" << x << ", " << y << ")";
+        }
+    }
 }
 
 TEST(LauncherIconTest, PngsAreTheIconsImagesInRgba) {

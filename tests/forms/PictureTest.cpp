@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
+#include <future>
+
 using namespace lullabrook;
 using namespace lullabrook::test;
 
@@ -143,6 +149,54 @@ TEST_F(PictureTest, MissingAndBrokenFilesRaiseTheirErrors) {
         SCOPED_TRACE(name);
         expectError(write(name, bytes), 481, cause);
     }
+}
+
+// A FIFO, a device and a file far too large for a picture are each refused
+// at once, before anything is read, with the cause. The load runs beside the
+// test, so that one that blocks or reads without end fails instead of hanging.
+TEST_F(PictureTest, OnlyRegularFilesOfAPicturesSizeAreRead) {
+    const std::string fifo = dir.filePath("fifo.cur").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.filePath("zero.cur").toStdString();
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string random = dir.filePath("random.cur").toStdString();
+    ASSERT_EQ(::symlink("/dev/urandom", random.c_str()), 0);
+    // 1.5 GiB that take no room on the disk.
+    const std::string large = dir.filePath("large.cur").toStdString();
+    const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1536} << 20), 0);
+    ::close(fd);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "not a regular file (a FIFO)"},
+        {zero, "not a regular file (a device)"},
+        {random, "not a regular file (a device)"},
+        {large, "larger than 16 MiB"},
+    };
+    for (const auto& [path, cause] : cases) {
+        SCOPED_TRACE(path);
+        auto load = std::async(std::launch::async, [path = path] { loadPicture(path); });
+        if (load.wait_for(std::chrono::seconds(1)) == std::future_status::timeout) {
+            ADD_FAILURE() << "still loading after a second";
+            // A reader blocked on the FIFO goes on once a writer has come and gone.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        try {
+            load.get();
+            ADD_FAILURE() << "no error";
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(error.number(), 481);
+            EXPECT_NE(error.description().find("'" + path + "'"), std::string::npos) << error.description();
+            EXPECT_NE(error.description().find(cause), std::string::npos) << error.description();
+        }
+    }
+    // A link that leads nowhere is a missing file.
+    const std::string dangling = dir.filePath("dangling.cur").toStdString();
+    ASSERT_EQ(::symlink(dir.filePath("absent").toStdString().c_str(), dangling.c_str()), 0);
+    expectError(dangling, 53, "not found");
 }
 
 TEST_F(PictureTest, EveryTruncationAndCorruptionFailsCleanly) {
