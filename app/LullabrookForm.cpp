@@ -16,7 +16,15 @@ LullabrookForm::LullabrookForm(Runtime& runtime, ChannelBuffers::SoundSystemFact
       m_buffers(std::move(createSoundSystem)),
       m_strips(lblSoundTitle, hsVolume, m_buffers, m_catalogue),
       frmAbout(about),
-      frmInstructions(instructions) {}
+      frmInstructions(instructions) {
+    // Everything one handler does to the channels is heard at once, when
+    // the outermost handler returns.
+    m_commitHook = runtime.addOutermostReturnHook([this] { m_buffers.commit(); });
+}
+
+LullabrookForm::~LullabrookForm() {
+    runtime().removeOutermostReturnHook(m_commitHook);
+}
 
 void LullabrookForm::createControls() {
     MixerWindowDesign::createControls();

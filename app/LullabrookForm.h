@@ -15,6 +15,7 @@ class LullabrookForm : public MixerWindowDesign {
 public:
     LullabrookForm(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem, Form& frmAbout,
                    Form& frmInstructions);
+    ~LullabrookForm() override;
 
     ChannelBuffers& buffers() { return m_buffers; }
     ChannelStrips& strips() { return m_strips; }
@@ -38,6 +39,7 @@ private:
     ChannelStrips m_strips;
     Form& frmAbout;
     Form& frmInstructions;
+    int m_commitHook = 0;
 };
 
 }  // namespace lullabrook

@@ -22,13 +22,14 @@
 // user's default output changes).
 //
 // Three threads take part:
-// - the user-interface thread calls the buffer operations; they only update
-//   a pending table under a mutex and return at once;
-// - a service thread publishes the pending table to the audio callback once
-//   the operations have been quiet for a moment (so that stop and rewind, or
-//   play and set volume, issued together arrive together), and owns the SDL
-//   device: it opens it when something should sound, closes it when
-//   everything has faded and stayed silent, and reopens it when it is lost;
+// - the user-interface thread calls the buffer operations, which only change
+//   a pending table that no other thread touches; the device's commit()
+//   copies that table into one snapshot and hands it to the audio callback,
+//   so that everything one handler of the program did reaches the mixer
+//   together, however long the thread was held up between its calls;
+// - a service thread owns the SDL device: it opens it when a committed
+//   snapshot has something to sound, closes it when everything has faded
+//   and stayed silent, and reopens it when it is lost;
 // - SDL's audio thread runs the callback, which picks up the newest snapshot
 //   without locking and renders the mix.
 
@@ -40,20 +41,18 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kMaxBuffers = 64;
 // Device buffer in frames at 22050 Hz: 70 ms, about 14 callbacks a second.
-// A volume change reaches the listener within the publication delay
-// (1.5 ms), at most one buffer of waiting for the next callback (70 ms) and
-// the stream's queue (measured through a PulseAudio null sink: 52 ms of
-// buffer and up to 17 ms in the sink), so within about 140 ms at worst.
+// A committed volume change reaches the listener within one buffer of
+// waiting for the next callback (70 ms) and the stream's queue (measured
+// through a PulseAudio null sink: 52 ms of buffer and up to 17 ms in the
+// sink), so within about 140 ms at worst.
 // Larger buffers save little: PulseAudio asks for data in pieces of at most
 // 20 ms whatever the buffer, so SDL's driver wakes about 50 times a second
 // from 1760 frames up, while the worst case would pass 150 ms.
 constexpr Uint16 kDeviceFrames = 1536;
-constexpr auto kQuietBeforePublish = 1500us;  // a burst of operations ends
-constexpr auto kLongestHold = 10ms;           // publish even if they go on
-constexpr auto kSilentBeforeClose = 2s;       // idle device is closed after this
-constexpr auto kReopenInterval = 1s;          // retry after a loss or failed open
-constexpr auto kStatusInterval = 1s;          // how often an open device is checked
-constexpr auto kShutdownWait = 2s;            // longest wait for the device to close at the end
+constexpr auto kSilentBeforeClose = 2s;  // idle device is closed after this
+constexpr auto kReopenInterval = 1s;     // retry after a loss or failed open
+constexpr auto kStatusInterval = 1s;     // how often an open device is checked
+constexpr auto kShutdownWait = 2s;       // longest wait for the device to close at the end
 
 // Every SDL audio call outside the callback goes through this lock: SDL does
 // not promise that its audio functions may be called from two threads.
@@ -129,8 +128,10 @@ public:
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
+    // The operations below change the pending table only, and are heard
+    // from the next commit() on. User-interface thread only.
+
     std::uint32_t addRecording(Recording recording) {
-        std::lock_guard lock(m_mutex);
         if (m_recordings.size() == kMaxBuffers)
             throw RuntimeError(ErrorNumber::DeviceUnavailable,
                                "Too many sound buffers: at most " + std::to_string(kMaxBuffers));
@@ -142,27 +143,53 @@ public:
         m_pending.data[voice] = {kept.samples.data(), static_cast<std::uint32_t>(kept.samples.size())};
         m_pending.control[voice] = {};
         m_pending.voices = voice + 1;
-        changedLocked();
+        m_changed = true;
         return voice;
     }
 
     void setPlaying(std::uint32_t voice, bool playing) {
-        std::lock_guard lock(m_mutex);
         m_pending.control[voice].playing = playing;
-        changedLocked();
+        m_changed = true;
     }
 
     void setVolume(std::uint32_t voice, std::int32_t volume) {
-        std::lock_guard lock(m_mutex);
         m_pending.control[voice].volume = volume;
-        changedLocked();
+        m_hasVolume[voice] = true;
+        m_changed = true;
     }
 
     void setPosition(std::uint32_t voice, std::uint32_t sample) {
-        std::lock_guard lock(m_mutex);
         m_pending.control[voice].rewindTo = sample;
         ++m_pending.control[voice].rewindSerial;
-        changedLocked();
+        m_changed = true;
+    }
+
+    // Hands the pending table to the audio callback as one snapshot, when
+    // it changed since the last commit, and tells the service thread whether
+    // anything is to sound now. Never waits for the audio thread; takes the
+    // service thread's lock only for a moment. User-interface thread only.
+    void commit() {
+        if (!m_changed)
+            return;
+        m_changed = false;
+        MixSnapshot& next = m_exchange.back();
+        next = m_pending;
+        bool wantSound = false;
+        for (std::uint32_t v = 0; v < next.voices; ++v) {
+            // A voice that has never had a volume would sound at full level:
+            // it waits, silent and at its position, for its first one.
+            if (!m_hasVolume[v])
+                next.control[v].playing = false;
+            wantSound = wantSound || next.control[v].playing;
+        }
+        next.generation = ++m_committed;
+        m_exchange.publish();
+
+        std::lock_guard lock(m_mutex);
+        m_published = m_committed;
+        m_wantSound = wantSound;
+        m_recheck = true;
+        m_wake.notify_all();
     }
 
 private:
@@ -207,15 +234,6 @@ private:
             delete this;
     }
 
-    void changedLocked() {
-        const auto now = Clock::now();
-        if (!m_dirty)
-            m_firstChange = now;
-        m_dirty = true;
-        m_lastChange = now;
-        m_wake.notify_all();
-    }
-
     static void audioCallback(void* user, Uint8* stream, int length) {
         static_cast<SoundEngine*>(user)->render(stream, length);
     }
@@ -236,45 +254,23 @@ private:
         m_renderedGeneration.store(snapshot.generation, std::memory_order_release);
     }
 
+    // Looks after the device whenever a commit asks it to, and whenever the
+    // device wants looking at again.
     void serviceLoop() {
         std::unique_lock lock(m_mutex);
         while (!m_quit) {
-            auto now = Clock::now();
-            std::optional<Clock::time_point> wakeAt;
-            if (m_dirty) {
-                const auto due = std::min(m_lastChange + kQuietBeforePublish, m_firstChange + kLongestHold);
-                if (now >= due)
-                    publishLocked();
-                else
-                    wakeAt = due;
-            }
+            m_recheck = false;
             lock.unlock();
-            const auto deviceWake = manageDevice(Clock::now());
+            const auto wakeAt = manageDevice(Clock::now());
             lock.lock();
-            if (deviceWake && (!wakeAt || *deviceWake < *wakeAt))
-                wakeAt = deviceWake;
-            if (m_quit)
-                break;
-            if (m_dirty && !wakeAt)
-                continue;
+            const auto due = [this] { return m_quit || m_recheck; };
             if (wakeAt)
-                m_wake.wait_until(lock, *wakeAt);
+                m_wake.wait_until(lock, *wakeAt, due);
             else
-                m_wake.wait(lock);
+                m_wake.wait(lock, due);
         }
         lock.unlock();
         closeDevice();
-    }
-
-    void publishLocked() {
-        MixSnapshot& back = m_exchange.back();
-        back = m_pending;
-        back.generation = ++m_published;
-        m_exchange.publish();
-        m_dirty = false;
-        m_wantSound = false;
-        for (std::uint32_t v = 0; v < m_pending.voices; ++v)
-            m_wantSound = m_wantSound || m_pending.control[v].playing;
     }
 
     // Opens, checks and closes the device; returns when it wants to look
@@ -369,20 +365,24 @@ private:
 
     std::shared_ptr<SdlAudio> m_audio;
 
-    // Shared with the user-interface thread, under m_mutex.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
+    // User-interface thread only: what the buffer operations asked for
+    // since the last commit, on top of everything committed before.
     std::vector<std::unique_ptr<Recording>> m_recordings;
     MixSnapshot m_pending;
-    bool m_dirty = false;
+    std::array<bool, kMaxBuffers> m_hasVolume{};  // the voice has had a volume
+    bool m_changed = false;
+    std::uint64_t m_committed = 0;  // generation of the last snapshot handed over
+
+    // Shared by the user-interface and service threads, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_recheck = false;         // a commit came since the service thread last looked
+    bool m_wantSound = false;       // the newest snapshot has a voice that should sound
+    std::uint64_t m_published = 0;  // its generation
     bool m_quit = false;
     bool m_serviceDone = false;  // the service thread has closed the device and stopped
     bool m_abandoned = false;    // retire() gave up waiting; the thread frees the engine
     std::condition_variable m_serviceEnded;
-    bool m_wantSound = false;
-    std::uint64_t m_published = 0;
-    Clock::time_point m_firstChange;
-    Clock::time_point m_lastChange;
 
     // Service thread only.
     SDL_AudioDeviceID m_device = 0;
@@ -390,7 +390,7 @@ private:
     Clock::time_point m_nextOpen;
     std::optional<Clock::time_point> m_silentSince;
 
-    // From the service thread (writer) to the audio thread (reader).
+    // From the user-interface thread (writer) to the audio thread (reader).
     SnapshotExchange<MixSnapshot> m_exchange;
     // Audio thread only, while the device is open.
     std::array<VoiceState, kMaxBuffers> m_states{};
@@ -450,6 +450,8 @@ class SdlSoundDevice final : public SoundDevice {
 public:
     explicit SdlSoundDevice(std::shared_ptr<SdlAudio> audio)
         : m_engine(SoundEngine::create(std::move(audio))) {}
+
+    void commit() override { m_engine->commit(); }
 
     void setCooperativeLevel(WindowHandle window, std::int32_t level) override {
         if (window == 0 || level < kCooperativeNormal || level > 4)
