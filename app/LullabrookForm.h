@@ -33,6 +33,8 @@ private:
     void MenuExit_Click();
     void MenuInstructions_Click();
     void MenuAbout_Click();
+    // Tells the user that start-up cannot go on for want of sound, and ends.
+    [[noreturn]] void endForWantOfSound(const std::string& message);
 
     SoundCatalogue m_catalogue;
     ChannelBuffers m_buffers;

@@ -1,6 +1,7 @@
 #include "SoundSystem.h"
 
 #include "MixRenderer.h"
+#include "PulseProbe.h"
 #include "RecordingLoader.h"
 #include "RuntimeError.h"
 #include "SnapshotExchange.h"
@@ -11,9 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,6 +56,10 @@ constexpr auto kSilentBeforeClose = 2s;  // idle device is closed after this
 constexpr auto kReopenInterval = 1s;     // retry after a loss or failed open
 constexpr auto kStatusInterval = 1s;     // how often an open device is checked
 constexpr auto kShutdownWait = 2s;       // longest wait for the device to close at the end
+// Longest wait for the PulseAudio server's answer before SDL's audio starts.
+// A local server answers within milliseconds; one that takes longer counts
+// as none, and SDL then tries its drivers as it would without a look.
+constexpr auto kPulseProbeTimeout = 1000ms;
 
 // Every SDL audio call outside the callback goes through this lock: SDL does
 // not promise that its audio functions may be called from two threads.
@@ -69,27 +76,101 @@ std::string& chosenDriver() {
     return name;
 }
 
+// Whether SDL may try its PulseAudio driver: always, unless SDL_AUDIODRIVER
+// names drivers (a comma-separated list) and none of them is that one.
+bool sdlMayUsePulse() {
+    const char* requested = std::getenv("SDL_AUDIODRIVER");
+    if (!requested || !*requested)
+        return true;
+    std::string_view list(requested);
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        if (name.size() >= 5 && SDL_strncasecmp(name.data(), "pulse", 5) == 0)
+            return true;
+        if (comma == std::string_view::npos)
+            return false;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// SDL 2.26's PulseAudio driver reads the server's default sink and default
+// source names without looking whether there are any, and crashes on a
+// server that has no output (it names neither then). So before SDL's audio
+// starts, ask the server ourselves: true when one answers and SDL's driver
+// would fall over it. A server with a sink always names that sink's monitor
+// as its default source. Without an answer SDL goes on as it would anyway,
+// on PulseAudio, PipeWire, ALSA or whatever else it finds.
+bool pulseServerWithoutOutput() {
+    if (!sdlMayUsePulse())
+        return false;
+    const PulseServerState server = probePulseServer(kPulseProbeTimeout);
+    return server.answered && (!server.hasOutput() || server.defaultSource.empty());
+}
+
 // SDL's audio subsystem, started while any object of the layer lives.
+// When the sound server has no output, it stays stopped: there is no device
+// to count or open, and the service thread starts it once there is one.
 class SdlAudio {
 public:
     SdlAudio() {
+        {
+            std::lock_guard lock(sdlLock());
+            // The program has its own signal handling; the stream is named after it.
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lullabrook", SDL_HINT_DEFAULT);
+            SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Ambient mix", SDL_HINT_DEFAULT);
+        }
+        if (pulseServerWithoutOutput())
+            return;
         std::lock_guard lock(sdlLock());
-        // The program has its own signal handling; the stream is named after it.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lullabrook", SDL_HINT_DEFAULT);
-        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Ambient mix", SDL_HINT_DEFAULT);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             throw RuntimeError(ErrorNumber::DeviceUnavailable,
                                std::string("Sound output unavailable: ") + SDL_GetError());
-        if (const char* driver = SDL_GetCurrentAudioDriver(); driver && chosenDriver().empty())
-            chosenDriver() = driver;
+        startedLocked();
     }
     ~SdlAudio() {
         std::lock_guard lock(sdlLock());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (m_started)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // Whether SDL's audio has started. Any thread.
+    bool running() const {
+        std::lock_guard lock(sdlLock());
+        return m_started;
+    }
+
+    // Starts SDL's driver afresh: after a loss (the sound server may have
+    // restarted, and SDL's driver keeps its connection to the old one), or
+    // for the first time. False when the server still has no output, or the
+    // driver did not start. The service thread only; the look at the server
+    // is made without the SDL lock, so the user-interface thread never waits
+    // for it.
+    bool restart() {
+        if (pulseServerWithoutOutput())
+            return false;
+        std::lock_guard lock(sdlLock());
+        if (!m_started) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+                return false;
+            startedLocked();
+            return true;
+        }
+        SDL_AudioQuit();
+        return SDL_AudioInit(chosenDriver().empty() ? nullptr : chosenDriver().c_str()) == 0;
+    }
+
+private:
+    void startedLocked() {
+        m_started = true;
+        if (const char* driver = SDL_GetCurrentAudioDriver(); driver && chosenDriver().empty())
+            chosenDriver() = driver;
+    }
+
+    bool m_started = false;  // under sdlLock()
 };
 
 SDL_AudioSpec mixSpec(SDL_AudioCallback callback, void* user) {
@@ -287,13 +368,15 @@ private:
             if (now < m_nextOpen)
                 return m_nextOpen;
             if (!openDevice()) {
-                if (m_lost) {
-                    // The sound server may have restarted: SDL's driver keeps
-                    // its connection to the old one, so start the driver
-                    // afresh and try once more.
-                    restartDriver();
-                    if (openDevice())
+                if (m_lost || !m_audio->running()) {
+                    // After a loss the sound server may have restarted: SDL's
+                    // driver keeps its connection to the old one, so start
+                    // the driver afresh and try once more. The same when SDL's
+                    // audio has not started yet, for want of an output.
+                    if (m_audio->restart() && openDevice()) {
+                        m_lost = false;
                         return now + kStatusInterval;
+                    }
                 }
                 m_nextOpen = now + kReopenInterval;
                 return m_nextOpen;
@@ -344,12 +427,6 @@ private:
             return false;
         SDL_PauseAudioDevice(m_device, 0);
         return true;
-    }
-
-    static void restartDriver() {
-        std::lock_guard sdl(sdlLock());
-        SDL_AudioQuit();
-        SDL_AudioInit(chosenDriver().empty() ? nullptr : chosenDriver().c_str());
     }
 
     void closeDevice() {
@@ -485,11 +562,16 @@ public:
     std::shared_ptr<SoundDevice> createSoundDevice(const std::string& deviceId) override {
         if (!deviceId.empty())
             throw RuntimeError(ErrorNumber::DeviceUnavailable, "Sound device unavailable: " + deviceId);
-        checkDefaultOutput();
+        // A sound server without an output is a sound system all the same:
+        // the device is made, and the count of devices says there is none.
+        if (m_audio->running())
+            checkDefaultOutput();
         return std::make_shared<SdlSoundDevice>(m_audio);
     }
 
     std::int32_t deviceCount() override {
+        if (!m_audio->running())
+            return 0;
         std::lock_guard lock(sdlLock());
         const int count = SDL_GetNumAudioDevices(0);
         // -1: the driver cannot list its devices, but it is up and its

@@ -112,14 +112,16 @@ public:
     virtual ~SoundSystem() = default;
     // deviceId "" is the default output (the only one offered: any other id
     // raises DeviceUnavailable). Throws RuntimeError DeviceUnavailable when
-    // no sound output can be served.
+    // no sound output can be served. A sound server that answers but has no
+    // output device still gives a device; deviceCount() is 0 then.
     virtual std::shared_ptr<SoundDevice> createSoundDevice(const std::string& deviceId) = 0;
     // Number of output devices; 0 when there is none.
     virtual std::int32_t deviceCount() = 0;
 };
 
 // Creates the real root object (SDL2). Throws RuntimeError when the audio
-// subsystem cannot start.
+// subsystem cannot start. Asks the PulseAudio server, if one answers,
+// whether it has an output before SDL's audio starts.
 std::shared_ptr<SoundSystem> createSdlSoundSystem();
 
 }  // namespace lullabrook

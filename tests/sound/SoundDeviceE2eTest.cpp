@@ -246,6 +246,37 @@ TEST_F(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
     ASSERT_EQ(shutDown.wait_for(30s), std::future_status::ready) << "the sound layer hung at shut-down";
 }
 
+// The sound server restarts without any output, and gets one a while later:
+// the layer neither crashes nor hangs while there is none, and the sound
+// comes back with the output.
+TEST_F(SoundDeviceE2e, AServerThatComesBackWithoutAnOutputIsWaitedForUntilItHasOne) {
+    auto system = createSdlSoundSystem();
+    auto device = openDevice(*system);
+    auto a = load(*device, "a.wav");
+    a->play(kPlayLooping);
+    a->setVolume(-600);
+    device->commit();
+    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+
+    m_server->restart(false);
+    // Long enough for the layer to notice the loss and try the default
+    // output again a few times; every operation returns at once meanwhile.
+    auto finished = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 30; ++i) {
+            a->play(kPlayLooping);
+            a->setVolume(-600);
+            device->commit();
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    ASSERT_EQ(finished.wait_for(30s), std::future_status::ready) << "the sound layer hung without an output";
+
+    m_server->addSink();
+    auto monitor = m_server->recordMonitor();
+    const Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
+    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
+}
+
 // A handler that starts a channel at the quietest step (play looping, then
 // set volume -2850) and is held up between the two calls, for 2 ms or for
 // 100 ms: whenever the layer hands the play over, the volume comes with it,
@@ -328,6 +359,24 @@ TEST_F(SoundDeviceE2e, AServerThatStopsAnsweringDoesNotHoldUpTheEnd) {
     m_server->thaw();
     EXPECT_TRUE(status == std::future_status::ready)
         << "the sound layer waited for a server that does not answer";
+}
+
+// A sound server that answers but has no output device at all: the layer
+// is a sound system without devices, which the program reports, and no
+// call crashes.
+TEST(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNone) {
+    if (!PulseServer::installed())
+        GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
+    PulseServer::Options options;
+    options.withSink = false;
+    PulseServer server(options);
+    server.exportToThisProcess();
+    auto system = createSdlSoundSystem();
+    std::shared_ptr<SoundDevice> device;
+    EXPECT_NO_THROW(device = system->createSoundDevice(""));
+    EXPECT_EQ(system->deviceCount(), 0);
+    ASSERT_NE(device, nullptr);
+    device->setCooperativeLevel(0x1234, kCooperativeNormal);
 }
 
 }  // namespace
