@@ -1,5 +1,7 @@
 #include "LullabrookForm.h"
 
+#include <iostream>
+
 namespace lullabrook {
 
 namespace {
@@ -16,7 +18,15 @@ LullabrookForm::LullabrookForm(Runtime& runtime, ChannelBuffers::SoundSystemFact
       m_buffers(std::move(createSoundSystem)),
       m_strips(lblSoundTitle, hsVolume, m_buffers, m_catalogue),
       frmAbout(about),
-      frmInstructions(instructions) {}
+      frmInstructions(instructions) {
+    // Everything one handler does to the channels is heard at once, when
+    // the outermost handler returns.
+    m_commitHook = runtime.addOutermostReturnHook([this] { m_buffers.commit(); });
+}
+
+LullabrookForm::~LullabrookForm() {
+    runtime().removeOutermostReturnHook(m_commitHook);
+}
 
 void LullabrookForm::createControls() {
     MixerWindowDesign::createControls();
@@ -47,15 +57,11 @@ void LullabrookForm::subInit() {
     m_catalogue.setSoundFolder(runtime().app().path);
 
     // 2 and 3. The sound device; without it nothing can play.
-    if (!m_buffers.openDevice()) {
-        runtime().msgBox("Unable to Continue, Direct Sound not installed.");
-        runtime().endProgram(kNoSoundExitStatus);
-    }
+    if (!m_buffers.openDevice())
+        endForWantOfSound("Unable to Continue, Direct Sound not installed.");
     // 4. At least one output device.
-    if (m_buffers.deviceCount() == 0) {
-        runtime().msgBox("Unable to Continue, no sound system.");
-        runtime().endProgram(kNoSoundExitStatus);
-    }
+    if (m_buffers.deviceCount() == 0)
+        endForWantOfSound("Unable to Continue, no sound system.");
     // 5. Cooperative level: normal.
     m_buffers.setCooperativeLevel(hWnd(), kCooperativeNormal);
 
@@ -78,6 +84,14 @@ void LullabrookForm::subInit() {
 
     // 13. Light Rain plays.
     m_strips.setUpDefaultChannel();
+}
+
+void LullabrookForm::endForWantOfSound(const std::string& message) {
+    // Also on standard error, for whoever started the program from a
+    // terminal or a script, as an untrapped error is reported.
+    std::cerr << message << std::endl;
+    runtime().msgBox(message);
+    runtime().endProgram(kNoSoundExitStatus);
 }
 
 void LullabrookForm::TimerSplash_Timer() {

@@ -15,6 +15,7 @@ class LullabrookForm : public MixerWindowDesign {
 public:
     LullabrookForm(Runtime& runtime, ChannelBuffers::SoundSystemFactory createSoundSystem, Form& frmAbout,
                    Form& frmInstructions);
+    ~LullabrookForm() override;
 
     ChannelBuffers& buffers() { return m_buffers; }
     ChannelStrips& strips() { return m_strips; }
@@ -32,12 +33,15 @@ private:
     void MenuExit_Click();
     void MenuInstructions_Click();
     void MenuAbout_Click();
+    // Tells the user that start-up cannot go on for want of sound, and ends.
+    [[noreturn]] void endForWantOfSound(const std::string& message);
 
     SoundCatalogue m_catalogue;
     ChannelBuffers m_buffers;
     ChannelStrips m_strips;
     Form& frmAbout;
     Form& frmInstructions;
+    int m_commitHook = 0;
 };
 
 }  // namespace lullabrook

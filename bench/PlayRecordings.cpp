@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
             buffer->play(lullabrook::kPlayLooping);
             buffer->setVolume(volume);
         }
+        device->commit();
         // Let the device open and settle before measuring.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         rusage before{};
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
             buffer->stop();
             buffer->setCurrentPosition(0);
         }
+        device->commit();
     } catch (const lullabrook::RuntimeError& error) {
         std::fprintf(stderr, "error %d: %s\n", error.number(), error.description().c_str());
         return 1;

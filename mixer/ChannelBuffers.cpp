@@ -79,4 +79,9 @@ void ChannelBuffers::setVolume(int channel, std::int32_t volume) {
     buffer(channel).setVolume(volume);
 }
 
+void ChannelBuffers::commit() {
+    if (objDirectSound)
+        objDirectSound->commit();
+}
+
 }  // namespace lullabrook

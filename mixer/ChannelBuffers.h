@@ -33,11 +33,18 @@ public:
     // Creates channel's buffer from the file at path and keeps it in its slot.
     void load(int channel, const std::string& path);
 
-    // The channel operations: one call each on the channel's buffer.
+    // The channel operations: one call each on the channel's buffer. They
+    // are heard from the next commit() on.
     void playLooping(int channel);
     void stop(int channel);
     void rewind(int channel);
     void setVolume(int channel, std::int32_t volume);
+
+    // Makes every channel operation since the last commit heard, all
+    // together. The program calls it each time its outermost handler has
+    // returned, so that a handler's play and set volume, or stop and rewind,
+    // sound as one change. Does nothing before the device exists.
+    void commit();
 
 private:
     SoundSystem& directX();

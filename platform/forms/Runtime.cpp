@@ -61,8 +61,17 @@ void Runtime::boundary(const std::function<void()>& handler) noexcept {
     if (m_ended)
         return;
     ++m_depth;
+    runGuarded(handler);
+    --m_depth;
+    if (m_depth == 0) {
+        runOutermostReturnHooks();
+        runDeferred();
+    }
+}
+
+void Runtime::runGuarded(const std::function<void()>& code) noexcept {
     try {
-        handler();
+        code();
     } catch (const EndOfProgram&) {
         // endProgram has done everything already.
     } catch (const RuntimeError& error) {
@@ -72,9 +81,22 @@ void Runtime::boundary(const std::function<void()>& handler) noexcept {
     } catch (...) {
         reportAndEnd(RuntimeError(kInternalError, "Internal error"));
     }
-    --m_depth;
-    if (m_depth == 0)
-        runDeferred();
+}
+
+int Runtime::addOutermostReturnHook(std::function<void()> hook) {
+    m_outermostReturnHooks.emplace_back(++m_lastHookId, std::move(hook));
+    return m_lastHookId;
+}
+
+void Runtime::removeOutermostReturnHook(int id) {
+    std::erase_if(m_outermostReturnHooks, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Runtime::runOutermostReturnHooks() noexcept {
+    // Also after the end of the program: the last changes of the handler
+    // that ended it (the channels its close request stopped) take effect.
+    for (const auto& entry : m_outermostReturnHooks)
+        runGuarded(entry.second);
 }
 
 void Runtime::endProgram(int status) {

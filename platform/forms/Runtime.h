@@ -66,6 +66,16 @@ public:
 
     // True while a program handler runs (inside boundary).
     bool inHandler() const { return m_depth > 0; }
+    // Runs hook each time the outermost handler returns, that is a handler
+    // entered through boundary while no other was running: after it and
+    // every handler it set off synchronously, whether it ended normally,
+    // with an error or by ending the program, and before any deferred task
+    // (each of which is an outermost handler of its own). For work that
+    // must see everything one handler did at once. A hook that throws is
+    // reported as the handler would be; a hook adds or removes no hook.
+    // Returns an id for the removal.
+    int addOutermostReturnHook(std::function<void()> hook);
+    void removeOutermostReturnHook(int id);
     // Runs task through the boundary as soon as no handler runs any more;
     // a task already waiting for the same owner is replaced. Timer ticks
     // that arrive in a nested event loop (a modal message box inside a
@@ -109,6 +119,8 @@ private:
     void registerForm(Form* form);
     void unregisterForm(Form* form);
     void hideAllWindows() noexcept;
+    void runGuarded(const std::function<void()>& code) noexcept;
+    void runOutermostReturnHooks() noexcept;
     void runDeferred() noexcept;
     void reportAndEnd(const RuntimeError& error) noexcept;
 
@@ -123,6 +135,8 @@ private:
     bool m_runningDeferred = false;
     std::vector<Form*> m_forms;
     std::vector<std::pair<const void*, std::function<void()>>> m_deferred;
+    std::vector<std::pair<int, std::function<void()>>> m_outermostReturnHooks;
+    int m_lastHookId = 0;
     std::unique_ptr<KeyRouter> m_keyRouter;
 };
 

@@ -27,8 +27,10 @@ std::uint32_t released(std::uint32_t gain) {
 // threshold (count if there is none). Compares the magnitudes' bit patterns
 // as integers (the order of positive floats), 32 samples at a time without
 // branching, which the compiler turns into vector compares (twice as wide
-// on processors with AVX2).
-#if defined(__x86_64__) && defined(__GNUC__)
+// on processors with AVX2). Not under ThreadSanitizer: the clones are
+// chosen by a resolver that runs while the program is being linked at
+// start-up, before the sanitizer's runtime is there to instrument it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define LULLABROOK_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
 #else
 #define LULLABROOK_AVX2_CLONE

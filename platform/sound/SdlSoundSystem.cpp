@@ -1,6 +1,7 @@
 #include "SoundSystem.h"
 
 #include "MixRenderer.h"
+#include "PulseProbe.h"
 #include "RecordingLoader.h"
 #include "RuntimeError.h"
 #include "SnapshotExchange.h"
@@ -11,9 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,13 +25,14 @@
 // user's default output changes).
 //
 // Three threads take part:
-// - the user-interface thread calls the buffer operations; they only update
-//   a pending table under a mutex and return at once;
-// - a service thread publishes the pending table to the audio callback once
-//   the operations have been quiet for a moment (so that stop and rewind, or
-//   play and set volume, issued together arrive together), and owns the SDL
-//   device: it opens it when something should sound, closes it when
-//   everything has faded and stayed silent, and reopens it when it is lost;
+// - the user-interface thread calls the buffer operations, which only change
+//   a pending table that no other thread touches; the device's commit()
+//   copies that table into one snapshot and hands it to the audio callback,
+//   so that everything one handler of the program did reaches the mixer
+//   together, however long the thread was held up between its calls;
+// - a service thread owns the SDL device: it opens it when a committed
+//   snapshot has something to sound, closes it when everything has faded
+//   and stayed silent, and reopens it when it is lost;
 // - SDL's audio thread runs the callback, which picks up the newest snapshot
 //   without locking and renders the mix.
 
@@ -40,20 +44,22 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kMaxBuffers = 64;
 // Device buffer in frames at 22050 Hz: 70 ms, about 14 callbacks a second.
-// A volume change reaches the listener within the publication delay
-// (1.5 ms), at most one buffer of waiting for the next callback (70 ms) and
-// the stream's queue (measured through a PulseAudio null sink: 52 ms of
-// buffer and up to 17 ms in the sink), so within about 140 ms at worst.
+// A committed volume change reaches the listener within one buffer of
+// waiting for the next callback (70 ms) and the stream's queue (measured
+// through a PulseAudio null sink: 52 ms of buffer and up to 17 ms in the
+// sink), so within about 140 ms at worst.
 // Larger buffers save little: PulseAudio asks for data in pieces of at most
 // 20 ms whatever the buffer, so SDL's driver wakes about 50 times a second
 // from 1760 frames up, while the worst case would pass 150 ms.
 constexpr Uint16 kDeviceFrames = 1536;
-constexpr auto kQuietBeforePublish = 1500us;  // a burst of operations ends
-constexpr auto kLongestHold = 10ms;           // publish even if they go on
-constexpr auto kSilentBeforeClose = 2s;       // idle device is closed after this
-constexpr auto kReopenInterval = 1s;          // retry after a loss or failed open
-constexpr auto kStatusInterval = 1s;          // how often an open device is checked
-constexpr auto kShutdownWait = 2s;            // longest wait for the device to close at the end
+constexpr auto kSilentBeforeClose = 2s;  // idle device is closed after this
+constexpr auto kReopenInterval = 1s;     // retry after a loss or failed open
+constexpr auto kStatusInterval = 1s;     // how often an open device is checked
+constexpr auto kShutdownWait = 2s;       // longest wait for the device to close at the end
+// Longest wait for the PulseAudio server's answer before SDL's audio starts.
+// A local server answers within milliseconds; one that takes longer counts
+// as none, and SDL then tries its drivers as it would without a look.
+constexpr auto kPulseProbeTimeout = 1000ms;
 
 // Every SDL audio call outside the callback goes through this lock: SDL does
 // not promise that its audio functions may be called from two threads.
@@ -70,27 +76,101 @@ std::string& chosenDriver() {
     return name;
 }
 
+// Whether SDL may try its PulseAudio driver: always, unless SDL_AUDIODRIVER
+// names drivers (a comma-separated list) and none of them is that one.
+bool sdlMayUsePulse() {
+    const char* requested = std::getenv("SDL_AUDIODRIVER");
+    if (!requested || !*requested)
+        return true;
+    std::string_view list(requested);
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        if (name.size() >= 5 && SDL_strncasecmp(name.data(), "pulse", 5) == 0)
+            return true;
+        if (comma == std::string_view::npos)
+            return false;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// SDL 2.26's PulseAudio driver reads the server's default sink and default
+// source names without looking whether there are any, and crashes on a
+// server that has no output (it names neither then). So before SDL's audio
+// starts, ask the server ourselves: true when one answers and SDL's driver
+// would fall over it. A server with a sink always names that sink's monitor
+// as its default source. Without an answer SDL goes on as it would anyway,
+// on PulseAudio, PipeWire, ALSA or whatever else it finds.
+bool pulseServerWithoutOutput() {
+    if (!sdlMayUsePulse())
+        return false;
+    const PulseServerState server = probePulseServer(kPulseProbeTimeout);
+    return server.answered && (!server.hasOutput() || server.defaultSource.empty());
+}
+
 // SDL's audio subsystem, started while any object of the layer lives.
+// When the sound server has no output, it stays stopped: there is no device
+// to count or open, and the service thread starts it once there is one.
 class SdlAudio {
 public:
     SdlAudio() {
+        {
+            std::lock_guard lock(sdlLock());
+            // The program has its own signal handling; the stream is named after it.
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lullabrook", SDL_HINT_DEFAULT);
+            SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Ambient mix", SDL_HINT_DEFAULT);
+        }
+        if (pulseServerWithoutOutput())
+            return;
         std::lock_guard lock(sdlLock());
-        // The program has its own signal handling; the stream is named after it.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lullabrook", SDL_HINT_DEFAULT);
-        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Ambient mix", SDL_HINT_DEFAULT);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             throw RuntimeError(ErrorNumber::DeviceUnavailable,
                                std::string("Sound output unavailable: ") + SDL_GetError());
-        if (const char* driver = SDL_GetCurrentAudioDriver(); driver && chosenDriver().empty())
-            chosenDriver() = driver;
+        startedLocked();
     }
     ~SdlAudio() {
         std::lock_guard lock(sdlLock());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (m_started)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // Whether SDL's audio has started. Any thread.
+    bool running() const {
+        std::lock_guard lock(sdlLock());
+        return m_started;
+    }
+
+    // Starts SDL's driver afresh: after a loss (the sound server may have
+    // restarted, and SDL's driver keeps its connection to the old one), or
+    // for the first time. False when the server still has no output, or the
+    // driver did not start. The service thread only; the look at the server
+    // is made without the SDL lock, so the user-interface thread never waits
+    // for it.
+    bool restart() {
+        if (pulseServerWithoutOutput())
+            return false;
+        std::lock_guard lock(sdlLock());
+        if (!m_started) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+                return false;
+            startedLocked();
+            return true;
+        }
+        SDL_AudioQuit();
+        return SDL_AudioInit(chosenDriver().empty() ? nullptr : chosenDriver().c_str()) == 0;
+    }
+
+private:
+    void startedLocked() {
+        m_started = true;
+        if (const char* driver = SDL_GetCurrentAudioDriver(); driver && chosenDriver().empty())
+            chosenDriver() = driver;
+    }
+
+    bool m_started = false;  // under sdlLock()
 };
 
 SDL_AudioSpec mixSpec(SDL_AudioCallback callback, void* user) {
@@ -129,8 +209,10 @@ public:
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
+    // The operations below change the pending table only, and are heard
+    // from the next commit() on. User-interface thread only.
+
     std::uint32_t addRecording(Recording recording) {
-        std::lock_guard lock(m_mutex);
         if (m_recordings.size() == kMaxBuffers)
             throw RuntimeError(ErrorNumber::DeviceUnavailable,
                                "Too many sound buffers: at most " + std::to_string(kMaxBuffers));
@@ -142,27 +224,53 @@ public:
         m_pending.data[voice] = {kept.samples.data(), static_cast<std::uint32_t>(kept.samples.size())};
         m_pending.control[voice] = {};
         m_pending.voices = voice + 1;
-        changedLocked();
+        m_changed = true;
         return voice;
     }
 
     void setPlaying(std::uint32_t voice, bool playing) {
-        std::lock_guard lock(m_mutex);
         m_pending.control[voice].playing = playing;
-        changedLocked();
+        m_changed = true;
     }
 
     void setVolume(std::uint32_t voice, std::int32_t volume) {
-        std::lock_guard lock(m_mutex);
         m_pending.control[voice].volume = volume;
-        changedLocked();
+        m_hasVolume[voice] = true;
+        m_changed = true;
     }
 
     void setPosition(std::uint32_t voice, std::uint32_t sample) {
-        std::lock_guard lock(m_mutex);
         m_pending.control[voice].rewindTo = sample;
         ++m_pending.control[voice].rewindSerial;
-        changedLocked();
+        m_changed = true;
+    }
+
+    // Hands the pending table to the audio callback as one snapshot, when
+    // it changed since the last commit, and tells the service thread whether
+    // anything is to sound now. Never waits for the audio thread; takes the
+    // service thread's lock only for a moment. User-interface thread only.
+    void commit() {
+        if (!m_changed)
+            return;
+        m_changed = false;
+        MixSnapshot& next = m_exchange.back();
+        next = m_pending;
+        bool wantSound = false;
+        for (std::uint32_t v = 0; v < next.voices; ++v) {
+            // A voice that has never had a volume would sound at full level:
+            // it waits, silent and at its position, for its first one.
+            if (!m_hasVolume[v])
+                next.control[v].playing = false;
+            wantSound = wantSound || next.control[v].playing;
+        }
+        next.generation = ++m_committed;
+        m_exchange.publish();
+
+        std::lock_guard lock(m_mutex);
+        m_published = m_committed;
+        m_wantSound = wantSound;
+        m_recheck = true;
+        m_wake.notify_all();
     }
 
 private:
@@ -207,15 +315,6 @@ private:
             delete this;
     }
 
-    void changedLocked() {
-        const auto now = Clock::now();
-        if (!m_dirty)
-            m_firstChange = now;
-        m_dirty = true;
-        m_lastChange = now;
-        m_wake.notify_all();
-    }
-
     static void audioCallback(void* user, Uint8* stream, int length) {
         static_cast<SoundEngine*>(user)->render(stream, length);
     }
@@ -236,45 +335,23 @@ private:
         m_renderedGeneration.store(snapshot.generation, std::memory_order_release);
     }
 
+    // Looks after the device whenever a commit asks it to, and whenever the
+    // device wants looking at again.
     void serviceLoop() {
         std::unique_lock lock(m_mutex);
         while (!m_quit) {
-            auto now = Clock::now();
-            std::optional<Clock::time_point> wakeAt;
-            if (m_dirty) {
-                const auto due = std::min(m_lastChange + kQuietBeforePublish, m_firstChange + kLongestHold);
-                if (now >= due)
-                    publishLocked();
-                else
-                    wakeAt = due;
-            }
+            m_recheck = false;
             lock.unlock();
-            const auto deviceWake = manageDevice(Clock::now());
+            const auto wakeAt = manageDevice(Clock::now());
             lock.lock();
-            if (deviceWake && (!wakeAt || *deviceWake < *wakeAt))
-                wakeAt = deviceWake;
-            if (m_quit)
-                break;
-            if (m_dirty && !wakeAt)
-                continue;
+            const auto due = [this] { return m_quit || m_recheck; };
             if (wakeAt)
-                m_wake.wait_until(lock, *wakeAt);
+                m_wake.wait_until(lock, *wakeAt, due);
             else
-                m_wake.wait(lock);
+                m_wake.wait(lock, due);
         }
         lock.unlock();
         closeDevice();
-    }
-
-    void publishLocked() {
-        MixSnapshot& back = m_exchange.back();
-        back = m_pending;
-        back.generation = ++m_published;
-        m_exchange.publish();
-        m_dirty = false;
-        m_wantSound = false;
-        for (std::uint32_t v = 0; v < m_pending.voices; ++v)
-            m_wantSound = m_wantSound || m_pending.control[v].playing;
     }
 
     // Opens, checks and closes the device; returns when it wants to look
@@ -291,13 +368,15 @@ private:
             if (now < m_nextOpen)
                 return m_nextOpen;
             if (!openDevice()) {
-                if (m_lost) {
-                    // The sound server may have restarted: SDL's driver keeps
-                    // its connection to the old one, so start the driver
-                    // afresh and try once more.
-                    restartDriver();
-                    if (openDevice())
+                if (m_lost || !m_audio->running()) {
+                    // After a loss the sound server may have restarted: SDL's
+                    // driver keeps its connection to the old one, so start
+                    // the driver afresh and try once more. The same when SDL's
+                    // audio has not started yet, for want of an output.
+                    if (m_audio->restart() && openDevice()) {
+                        m_lost = false;
                         return now + kStatusInterval;
+                    }
                 }
                 m_nextOpen = now + kReopenInterval;
                 return m_nextOpen;
@@ -350,12 +429,6 @@ private:
         return true;
     }
 
-    static void restartDriver() {
-        std::lock_guard sdl(sdlLock());
-        SDL_AudioQuit();
-        SDL_AudioInit(chosenDriver().empty() ? nullptr : chosenDriver().c_str());
-    }
-
     void closeDevice() {
         if (m_device == 0)
             return;
@@ -369,20 +442,24 @@ private:
 
     std::shared_ptr<SdlAudio> m_audio;
 
-    // Shared with the user-interface thread, under m_mutex.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
+    // User-interface thread only: what the buffer operations asked for
+    // since the last commit, on top of everything committed before.
     std::vector<std::unique_ptr<Recording>> m_recordings;
     MixSnapshot m_pending;
-    bool m_dirty = false;
+    std::array<bool, kMaxBuffers> m_hasVolume{};  // the voice has had a volume
+    bool m_changed = false;
+    std::uint64_t m_committed = 0;  // generation of the last snapshot handed over
+
+    // Shared by the user-interface and service threads, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_recheck = false;         // a commit came since the service thread last looked
+    bool m_wantSound = false;       // the newest snapshot has a voice that should sound
+    std::uint64_t m_published = 0;  // its generation
     bool m_quit = false;
     bool m_serviceDone = false;  // the service thread has closed the device and stopped
     bool m_abandoned = false;    // retire() gave up waiting; the thread frees the engine
     std::condition_variable m_serviceEnded;
-    bool m_wantSound = false;
-    std::uint64_t m_published = 0;
-    Clock::time_point m_firstChange;
-    Clock::time_point m_lastChange;
 
     // Service thread only.
     SDL_AudioDeviceID m_device = 0;
@@ -390,7 +467,7 @@ private:
     Clock::time_point m_nextOpen;
     std::optional<Clock::time_point> m_silentSince;
 
-    // From the service thread (writer) to the audio thread (reader).
+    // From the user-interface thread (writer) to the audio thread (reader).
     SnapshotExchange<MixSnapshot> m_exchange;
     // Audio thread only, while the device is open.
     MixState m_mix{};
@@ -452,6 +529,8 @@ public:
     explicit SdlSoundDevice(std::shared_ptr<SdlAudio> audio)
         : m_engine(SoundEngine::create(std::move(audio))) {}
 
+    void commit() override { m_engine->commit(); }
+
     void setCooperativeLevel(WindowHandle window, std::int32_t level) override {
         if (window == 0 || level < kCooperativeNormal || level > 4)
             throw RuntimeError(ErrorNumber::InvalidPropertyValue,
@@ -484,11 +563,16 @@ public:
     std::shared_ptr<SoundDevice> createSoundDevice(const std::string& deviceId) override {
         if (!deviceId.empty())
             throw RuntimeError(ErrorNumber::DeviceUnavailable, "Sound device unavailable: " + deviceId);
-        checkDefaultOutput();
+        // A sound server without an output is a sound system all the same:
+        // the device is made, and the count of devices says there is none.
+        if (m_audio->running())
+            checkDefaultOutput();
         return std::make_shared<SdlSoundDevice>(m_audio);
     }
 
     std::int32_t deviceCount() override {
+        if (!m_audio->running())
+            return 0;
         std::lock_guard lock(sdlLock());
         const int count = SDL_GetNumAudioDevices(0);
         // -1: the driver cannot list its devices, but it is up and its

@@ -10,6 +10,13 @@
 // lullabrook::RuntimeError. The real implementation (SdlSoundSystem) mixes
 // the buffers itself and plays them through SDL2; tests replace the whole
 // layer with a recording fake.
+//
+// Every call comes from the user-interface thread. The buffer operations
+// are a transaction: they are checked and return at once, and nothing of
+// them is heard until the device's commit(), which hands all of them to the
+// mixer together. The program commits each time its outermost event handler
+// returns, so that what one handler did (play and set volume, stop and
+// rewind) is heard as one change.
 
 namespace lullabrook {
 
@@ -52,13 +59,15 @@ struct WaveFormat {
 };
 
 // One static buffer holding a whole recording. Calls come from the
-// user-interface thread only.
+// user-interface thread only, and are heard from the device's next commit().
 class SoundBuffer {
 public:
     virtual ~SoundBuffer() = default;
     // flags: kPlayLooping loops without end (the only play offered; other
     // flags raise InvalidPropertyValue). On a buffer that plays already,
-    // play goes on from where it is. Starts fade in over 10 ms.
+    // play goes on from where it is. Starts fade in over 10 ms. A buffer
+    // that has never been given a volume stays silent, at its position,
+    // until its first setVolume is committed.
     virtual void play(std::int32_t flags) = 0;
     // Silence after a 10 ms fade; the play position stays where the sound
     // stopped.
@@ -79,6 +88,11 @@ public:
 class SoundDevice {
 public:
     virtual ~SoundDevice() = default;
+    // Hands every buffer operation made since the last commit to the mixer
+    // at once: they take effect together, in one block of the mix. Cheap
+    // when nothing changed. User-interface thread; never waits for the
+    // audio thread or the sound server.
+    virtual void commit() = 0;
     // level must be kCooperativeNormal to 4 and the handle non-zero; both are kept.
     virtual void setCooperativeLevel(WindowHandle window, std::int32_t level) = 0;
     // Reads the whole WAV file at path into a new, silent buffer. Fails with
@@ -98,14 +112,16 @@ public:
     virtual ~SoundSystem() = default;
     // deviceId "" is the default output (the only one offered: any other id
     // raises DeviceUnavailable). Throws RuntimeError DeviceUnavailable when
-    // no sound output can be served.
+    // no sound output can be served. A sound server that answers but has no
+    // output device still gives a device; deviceCount() is 0 then.
     virtual std::shared_ptr<SoundDevice> createSoundDevice(const std::string& deviceId) = 0;
     // Number of output devices; 0 when there is none.
     virtual std::int32_t deviceCount() = 0;
 };
 
 // Creates the real root object (SDL2). Throws RuntimeError when the audio
-// subsystem cannot start.
+// subsystem cannot start. Asks the PulseAudio server, if one answers,
+// whether it has an output before SDL's audio starts.
 std::shared_ptr<SoundSystem> createSdlSoundSystem();
 
 }  // namespace lullabrook

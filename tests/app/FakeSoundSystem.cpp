@@ -40,6 +40,8 @@ class FakeDevice : public SoundDevice {
 public:
     explicit FakeDevice(FakeSoundSystem& system) : m_system(system) {}
 
+    void commit() override { m_system.recordCommit(); }
+
     void setCooperativeLevel(WindowHandle window, std::int32_t level) override {
         m_system.record(std::string("cooperative ") + (window ? "window " : "none ") + std::to_string(level));
     }

@@ -14,7 +14,9 @@ namespace lullabrook::testing {
 // one line each ("play 2 1", "volume 2 -1950", "stop 4", "rewind 4",
 // "create /folder/SoundFiles/Nature stream.wav", ...). Each buffer knows
 // whether it sounds, its position and its last volume, so tests can check
-// what a listener would hear.
+// what a listener would hear. The device's commits are counted apart from
+// the calls: commitMarks() holds, for each commit, how many calls had been
+// written down by then.
 class FakeSoundSystem : public SoundSystem {
 public:
     struct BufferState {
@@ -39,13 +41,19 @@ public:
 
     void record(const std::string& line);
     const std::vector<std::string>& calls() const { return m_calls; }
-    void clearCalls() { m_calls.clear(); }
+    void clearCalls() {
+        m_calls.clear();
+        m_commitMarks.clear();
+    }
+    void recordCommit() { m_commitMarks.push_back(m_calls.size()); }
+    const std::vector<std::size_t>& commitMarks() const { return m_commitMarks; }
     // Buffers in creation order; index i is channel i in the program.
     std::vector<std::shared_ptr<BufferState>>& buffers() { return m_buffers; }
     const BufferState& buffer(std::size_t channel) const { return *m_buffers.at(channel); }
 
 private:
     std::vector<std::string> m_calls;
+    std::vector<std::size_t> m_commitMarks;
     std::vector<std::shared_ptr<BufferState>> m_buffers;
 };
 

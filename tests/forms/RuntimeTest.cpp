@@ -171,6 +171,34 @@ TEST_F(RuntimeTest, AnEndInsideANestedEventLoopStopsTheOuterHandlerToo) {
     EXPECT_EQ(programEnd.statuses, std::vector<int>{3});
 }
 
+// The hook runs once for each handler entered from outside any other, after
+// everything that handler set off synchronously and before the tasks that
+// waited for it; also when the handler ended the program.
+TEST_F(RuntimeTest, OutermostReturnHooksRunAfterEachOutermostHandler) {
+    std::vector<std::string> seen;
+    const int id = runtime.addOutermostReturnHook([&] { seen.push_back("hook"); });
+    runtime.boundary([&] {
+        seen.push_back("outer");
+        runtime.boundary([&] { seen.push_back("nested"); });
+        runtime.deferUntilIdle(this, [&] { seen.push_back("deferred"); });
+        seen.push_back("outer again");
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "nested", "outer again", "hook", "deferred", "hook"}));
+
+    seen.clear();
+    runtime.removeOutermostReturnHook(id);
+    runtime.boundary([&] { seen.push_back("unhooked"); });
+    EXPECT_EQ(seen, std::vector<std::string>{"unhooked"});
+
+    seen.clear();
+    runtime.addOutermostReturnHook([&] { seen.push_back("hook"); });
+    runtime.boundary([&] {
+        seen.push_back("ending");
+        runtime.endProgram(0);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"ending", "hook"}));
+}
+
 class TimerTest : public RuntimeTest {
 protected:
     void SetUp() override {

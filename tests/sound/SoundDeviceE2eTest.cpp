@@ -1,19 +1,27 @@
 // The real sound layer through a real sound server: recordings played by
 // the SDL2 device into a private PulseAudio null sink, whose monitor the test
-// records and measures.
+// records and measures; and the program's channel buffers driven through the
+// forms runtime's error boundary, as a handler drives them.
 
+#include "ChannelBuffers.h"
 #include "PulseServer.h"
 #include "Recording.h"
+#include "Runtime.h"
 #include "RuntimeError.h"
+#include "SeamFakes.h"
 #include "SoundSystem.h"
 #include "WavBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <future>
+#include <thread>
+#include <utility>
 
 namespace lullabrook {
 namespace {
@@ -28,6 +36,13 @@ constexpr std::size_t kWindow = 11000;  // 0.5 s: whole periods of both tones
 
 double toDb(double amplitude) {
     return 20 * std::log10(std::max(amplitude, 1e-12));
+}
+
+// A level for a failure message: one decimal.
+std::string decibels(double amplitude) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", toDb(amplitude));
+    return text;
 }
 
 // Amplitude and phase of one frequency in x (a least-squares fit over whole
@@ -130,6 +145,22 @@ protected:
         return {};
     }
 
+    // Waits until the monitor is silent (the fade-out has passed the
+    // stream's latency) and stays so for a whole window.
+    static void waitForSilence(MonitorRecorder& monitor) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            const std::size_t start = monitor.sampleCount();
+            ASSERT_TRUE(monitor.waitForSamples(start + 2205, 5s));
+            if (peak(monitor.samples(start)) < 1e-4)  // -80 dBFS
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "still sounding after stop";
+        }
+        const std::size_t quietFrom = monitor.sampleCount();
+        ASSERT_TRUE(monitor.waitForSamples(quietFrom + kWindow, 5s));
+        EXPECT_LT(peak(monitor.samples(quietFrom)), 1e-4);
+    }
+
     std::unique_ptr<PulseServer> m_server;
     std::string m_folder;
 };
@@ -145,12 +176,13 @@ TEST_F(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamW
 
     a->play(kPlayLooping);
     a->setVolume(-600);
+    device->commit();
     Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
     EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
     EXPECT_LT(toDb(fit.residualRms), toDb(fit.amplitudeA) - 40)
         << "the output is the recording, nothing else";
-    // Play and set volume, issued together, reach the mixer together: not a
-    // single block sounded at full level before the volume applied.
+    // Play and set volume, committed together, reach the mixer together: not
+    // a single block sounded at full level before the volume applied.
     EXPECT_LT(peak(monitor->samples()), 0.5 * std::pow(10, -0.3) * 1.001);
     EXPECT_EQ(m_server->sinkInputs().size(), 1u);
 
@@ -158,6 +190,7 @@ TEST_F(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamW
     b->setVolume(-1200);
     a->play(kPlayLooping);  // again, as at every volume step: no restart, no error
     a->setVolume(-150);
+    device->commit();
     fit = settledFit(*monitor, 0.5 * std::pow(10, -0.075), 0.25 * std::pow(10, -0.6));
     EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 1.5, 0.5);
     EXPECT_NEAR(toDb(fit.amplitudeB), toDb(0.25) - 12.0, 0.5);
@@ -167,18 +200,8 @@ TEST_F(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamW
         buffer->stop();
         buffer->setCurrentPosition(0);
     }
-    // Silence from the moment the fade-out has passed the stream's latency.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    for (;;) {
-        const std::size_t start = monitor->sampleCount();
-        ASSERT_TRUE(monitor->waitForSamples(start + 2205, 5s));
-        if (peak(monitor->samples(start)) < 1e-4)  // -80 dBFS
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "still sounding after stop";
-    }
-    const std::size_t quietFrom = monitor->sampleCount();
-    ASSERT_TRUE(monitor->waitForSamples(quietFrom + kWindow, 5s));
-    EXPECT_LT(peak(monitor->samples(quietFrom)), 1e-4);
+    device->commit();
+    ASSERT_NO_FATAL_FAILURE(waitForSilence(*monitor));
     EXPECT_TRUE(m_server->waitForSinkInputs(0, 10s)) << "the device stays open while nothing plays";
 }
 
@@ -188,6 +211,7 @@ TEST_F(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
     auto a = load(*device, "a.wav");
     a->play(kPlayLooping);
     a->setVolume(0);
+    device->commit();
     ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
     m_server->stop();
 
@@ -196,6 +220,7 @@ TEST_F(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
         for (int i = 0; i < 50; ++i) {
             a->setVolume(-150 * (i % 20));
             a->play(kPlayLooping);
+            device->commit();
             std::this_thread::sleep_for(20ms);
         }
     });
@@ -206,17 +231,106 @@ TEST_F(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
     m_server->restart();
     auto monitor = m_server->recordMonitor();
     a->setVolume(-600);
+    device->commit();
     const Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
     EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
 
     m_server->stop();
     auto shutDown = std::async(std::launch::async, [&] {
         a->stop();
+        device->commit();
         a.reset();
         device.reset();
         system.reset();
     });
     ASSERT_EQ(shutDown.wait_for(30s), std::future_status::ready) << "the sound layer hung at shut-down";
+}
+
+// The sound server restarts without any output, and gets one a while later:
+// the layer neither crashes nor hangs while there is none, and the sound
+// comes back with the output.
+TEST_F(SoundDeviceE2e, AServerThatComesBackWithoutAnOutputIsWaitedForUntilItHasOne) {
+    auto system = createSdlSoundSystem();
+    auto device = openDevice(*system);
+    auto a = load(*device, "a.wav");
+    a->play(kPlayLooping);
+    a->setVolume(-600);
+    device->commit();
+    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+
+    m_server->restart(false);
+    // Long enough for the layer to notice the loss and try the default
+    // output again a few times; every operation returns at once meanwhile.
+    auto finished = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 30; ++i) {
+            a->play(kPlayLooping);
+            a->setVolume(-600);
+            device->commit();
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    ASSERT_EQ(finished.wait_for(30s), std::future_status::ready) << "the sound layer hung without an output";
+
+    m_server->addSink();
+    auto monitor = m_server->recordMonitor();
+    const Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
+    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
+}
+
+// A handler that starts a channel at the quietest step (play looping, then
+// set volume -2850) and is held up between the two calls, for 2 ms or for
+// 100 ms: whenever the layer hands the play over, the volume comes with it,
+// so the channel is never heard louder than that step. The first channel
+// starts on a closed device, the second on one that is open; both are new
+// buffers that have never had a volume.
+TEST_F(SoundDeviceE2e, AHandlerHeldUpBetweenPlayAndVolumeNeverSoundsLouderThanTheVolume) {
+    testing::FakeMessageBox messageBox;
+    testing::FakeProgramEnd programEnd;
+    testing::FakeShell shell;
+    Runtime runtime(messageBox, programEnd, shell, m_folder);
+    ChannelBuffers buffers([] { return createSdlSoundSystem(); });
+    // As the program wires them: the channels' changes are committed when
+    // the outermost handler returns.
+    const int hook = runtime.addOutermostReturnHook([&] { buffers.commit(); });
+    runtime.boundary([&] {
+        ASSERT_TRUE(buffers.openDevice());
+        buffers.setCooperativeLevel(0x1234, kCooperativeNormal);
+        buffers.describeBuffers();
+        buffers.load(0, m_folder + "/a.wav");
+        buffers.load(1, m_folder + "/a.wav");
+    });
+    ASSERT_TRUE(m_server->waitForSinkInputs(0, 5s));
+    auto monitor = m_server->recordMonitor();
+
+    constexpr std::int32_t kQuietest = -2850;
+    const double quietest = 0.5 * std::pow(10, kQuietest / 2000.0);
+    for (const auto& [channel, pause] : {std::pair{0, 2ms}, std::pair{1, 100ms}}) {
+        SCOPED_TRACE("held up for " + std::to_string(pause.count()) + " ms");
+        const std::size_t from = monitor->sampleCount();
+        runtime.boundary([&, channel = channel, pause = pause] {
+            buffers.playLooping(channel);
+            std::this_thread::sleep_for(pause);
+            buffers.setVolume(channel, kQuietest);
+        });
+        const Fit fit = settledFit(*monitor, quietest, 0);
+        EXPECT_NEAR(toDb(fit.amplitudeA), toDb(quietest), 0.5);
+        runtime.boundary([&, channel = channel] {
+            buffers.stop(channel);
+            buffers.rewind(channel);
+        });
+        ASSERT_NO_FATAL_FAILURE(waitForSilence(*monitor));
+        const std::vector<float> heard = monitor->samples(from);
+        const double loudest = peak(heard);
+        const auto tooLoud = [&](float s) { return std::abs(s) > quietest * 1.001; };
+        const auto first = std::find_if(heard.begin(), heard.end(), tooLoud);
+        const auto last = std::find_if(heard.rbegin(), heard.rend(), tooLoud).base();
+        EXPECT_LE(loudest, quietest * 1.001)
+            << "the tone was heard at up to " << decibels(loudest) << " dBFS over "
+            << (last - first) * 1000 / kMixRate << " ms; the volume asked for gives " << decibels(quietest)
+            << " dBFS";
+    }
+    EXPECT_TRUE(messageBox.shown.empty());
+    runtime.removeOutermostReturnHook(hook);
 }
 
 // A server that hangs rather than goes away: SDL cannot close its stream
@@ -227,12 +341,15 @@ TEST_F(SoundDeviceE2e, AServerThatStopsAnsweringDoesNotHoldUpTheEnd) {
     auto device = openDevice(*system);
     auto a = load(*device, "a.wav");
     a->play(kPlayLooping);
+    a->setVolume(0);
+    device->commit();
     ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
     std::this_thread::sleep_for(300ms);  // the stream is running, not starting
 
     m_server->freeze();
     auto shutDown = std::async(std::launch::async, [&] {
         a->stop();
+        device->commit();
         a.reset();
         device.reset();
         system.reset();
@@ -242,6 +359,24 @@ TEST_F(SoundDeviceE2e, AServerThatStopsAnsweringDoesNotHoldUpTheEnd) {
     m_server->thaw();
     EXPECT_TRUE(status == std::future_status::ready)
         << "the sound layer waited for a server that does not answer";
+}
+
+// A sound server that answers but has no output device at all: the layer
+// is a sound system without devices, which the program reports, and no
+// call crashes.
+TEST(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNone) {
+    if (!PulseServer::installed())
+        GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
+    PulseServer::Options options;
+    options.withSink = false;
+    PulseServer server(options);
+    server.exportToThisProcess();
+    auto system = createSdlSoundSystem();
+    std::shared_ptr<SoundDevice> device;
+    EXPECT_NO_THROW(device = system->createSoundDevice(""));
+    EXPECT_EQ(system->deviceCount(), 0);
+    ASSERT_NE(device, nullptr);
+    device->setCooperativeLevel(0x1234, kCooperativeNormal);
 }
 
 }  // namespace

@@ -98,9 +98,27 @@ PulseServer::PulseServer(Options options) : m_options(std::move(options)) {
     start();
 }
 
-void PulseServer::restart() {
+void PulseServer::restart(bool withSink) {
     stop();
+    m_options.withSink = withSink;
     start();
+}
+
+std::string PulseServer::sinkModuleArguments() const {
+    return "sink_name=" + m_options.sinkName + " rate=" + std::to_string(m_options.rate) +
+           " channels=" + std::to_string(m_options.channels) + " format=float32le";
+}
+
+void PulseServer::addSink() {
+    if (m_options.withSink)
+        return;
+    std::vector<std::string> arguments = {"load-module", "module-null-sink"};
+    std::istringstream words(sinkModuleArguments());
+    for (std::string word; words >> word;)
+        arguments.push_back(word);
+    if (pactl(std::move(arguments)).exitStatus != 0)
+        throw std::runtime_error("PulseServer: cannot load the null sink");
+    m_options.withSink = true;
 }
 
 void PulseServer::start() {
@@ -114,16 +132,19 @@ void PulseServer::start() {
          "XDG_CONFIG_HOME=" + m_folder + "/home/.config", "PULSE_RUNTIME_PATH=" + m_folder + "/runtime"});
     // No configuration files (-n), never exit when idle; the socket lives in
     // our private folder (mode 0700), so anonymous access is safe.
-    m_process = std::make_unique<Subprocess>(Subprocess::Options{
-        {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--system=no",
-         "--disallow-module-loading=no", "--log-target=stderr", "--log-level=error",
-         "--load=module-null-sink sink_name=" + m_options.sinkName +
-             " rate=" + std::to_string(m_options.rate) + " channels=" + std::to_string(m_options.channels) +
-             " format=float32le",
-         "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
-        env,
-        false,
-        true});
+    std::vector<std::string> argv{"pulseaudio",
+                                  "-n",
+                                  "--daemonize=no",
+                                  "--exit-idle-time=-1",
+                                  "--use-pid-file=no",
+                                  "--system=no",
+                                  "--disallow-module-loading=no",
+                                  "--log-target=stderr",
+                                  "--log-level=error"};
+    if (m_options.withSink)
+        argv.push_back("--load=module-null-sink " + sinkModuleArguments());
+    argv.push_back("--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1");
+    m_process = std::make_unique<Subprocess>(Subprocess::Options{std::move(argv), env, false, true});
 
     const auto deadline = Clock::now() + m_options.startTimeout;
     for (;;) {

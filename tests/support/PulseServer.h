@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-// A private PulseAudio server for end-to-end tests: one null sink, reached
+// A private PulseAudio server for end-to-end tests: one null sink (or, on
+// request, no output at all), reached
 // through a unix socket in a temporary folder of its own, so that tests
 // never touch the user's sound server. Clients find it through the
 // environment that clientEnvironment() gives (PULSE_SERVER). The server and
@@ -57,6 +58,9 @@ public:
         std::string sinkName = "lullabrook_test";
         int rate = 22050;
         int channels = 1;
+        // false: the server answers its clients but has no sink, as on a
+        // machine whose sound server found no output device.
+        bool withSink = true;
         std::chrono::milliseconds startTimeout{15000};
     };
 
@@ -102,11 +106,16 @@ public:
     // SIGTERM to the server's process id (thawed first), a deadline, then SIGKILL.
     void stop();
     // Stops the server and starts a fresh one on the same socket, as when
-    // the desktop's sound server restarts.
-    void restart();
+    // the desktop's sound server restarts; without a sink when withSink is
+    // false.
+    void restart(bool withSink = true);
+    // Loads the null sink into a server that has none, as when an output
+    // device is plugged in.
+    void addSink();
 
 private:
     void start();
+    std::string sinkModuleArguments() const;
 
     Options m_options;
     std::string m_folder;

@@ -33,6 +33,7 @@ public:
         std::vector<std::string> environment;  // empty: this process's environment
         bool captureOutput = false;            // standard output into a pipe (outputFd())
         bool quiet = false;                    // standard error to /dev/null
+        std::string errorFile = {};            // non-empty: standard error into this file
     };
 
     // Starts the process; throws std::runtime_error when it cannot be started.
