@@ -95,6 +95,12 @@ public:
     QWidget* window() const;
     QWidget* clientArea() const;
 
+    // The form whose window this form's window belongs to: a desktop keeps
+    // it over the owner's window and out of its task list. It stays a
+    // separate modeless window of its own. Null (the default): no owner.
+    void setOwner(Form* owner) { m_owner = owner; }
+    Form* owner() const { return m_owner; }
+
     // Controls in tab order that can take the focus, for Tab and Shift+Tab.
     std::vector<Control*> tabOrder() const;
 
@@ -144,6 +150,7 @@ private:
 
     Runtime& m_runtime;
     std::string m_name;
+    Form* m_owner = nullptr;
     FormWindow* m_window = nullptr;
     std::vector<std::unique_ptr<Control>> m_controls;
     std::vector<std::unique_ptr<MenuItem>> m_menuItems;

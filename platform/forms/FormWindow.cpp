@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
 namespace lullabrook {
 
@@ -85,6 +87,20 @@ void FormWindow::placeForFirstShow() {
         return;
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+    // The owner's native window becomes this window's transient parent
+    // before the window reaches the screen (the desktop reads it when the
+    // window is mapped), each time it shows: the owner may have been
+    // loaded anew since. It is not a parent widget, so the window keeps its
+    // own frame, look and focus.
+    if (QWindow* native = windowHandle(); native && m_form) {
+        Form* owner = m_form->owner();
+        QWidget* ownerWindow = owner ? owner->window() : nullptr;
+        native->setTransientParent(ownerWindow ? ownerWindow->windowHandle() : nullptr);
+    }
+    QWidget::showEvent(event);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
