@@ -43,6 +43,8 @@ struct FormDesign {
     Color backColor = SystemColor::ButtonFace;
     std::optional<Picture> icon;  // none: no icon of its own
     bool keyPreview = false;      // the form sees key presses before its controls
+    // What assistive technology calls the window; empty: its caption.
+    std::string accessibleName;
 };
 
 // A menu item of the form's menu bar, or a menu of it.

@@ -42,7 +42,11 @@ Qt::WindowFlags flagsFor(const FormDesign& design) {
 
 FormWindow::FormWindow(Form& form, const FormDesign& design)
     : QWidget(nullptr, flagsFor(design)), m_form(&form), m_client(new QWidget(this)) {
+    if (design.border == BorderStyle::FixedDialog)
+        m_accessibleRole = QAccessible::Dialog;
     setWindowTitle(QString::fromStdString(design.caption));
+    if (!design.accessibleName.empty())
+        setAccessibleName(QString::fromStdString(design.accessibleName));
     setObjectName(QString::fromStdString(form.name()));
     m_clientSize = QSize(twipsToPixels(design.clientWidthTwips), twipsToPixels(design.clientHeightTwips));
     m_fixedSize = design.border != BorderStyle::Sizable;

@@ -2,6 +2,7 @@
 
 #include "Form.h"
 
+#include <QAccessible>
 #include <QSize>
 #include <QWidget>
 
@@ -29,6 +30,10 @@ public:
     // Moves the window to its start-up position; once per load.
     void placeForFirstShow();
 
+    // The window's role for assistive technology: a dialog for the dialog
+    // border, else a window (a frame on AT-SPI).
+    QAccessible::Role accessibleRole() const { return m_accessibleRole; }
+
     // Width of the border drawn by us around a dialog without title bar, in pixels.
     int borderWidth() const { return m_border; }
 
@@ -46,6 +51,7 @@ private:
     QMenuBar* m_menuBar = nullptr;
     QSize m_clientSize;
     int m_border = 0;
+    QAccessible::Role m_accessibleRole = QAccessible::Window;
     bool m_fixedSize = false;
     bool m_centre = false;
     bool m_placed = false;

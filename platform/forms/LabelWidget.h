@@ -17,6 +17,12 @@ public:
 
     void attach(Label* label) { m_owner = label; }
     void detachControl() override { m_owner = nullptr; }
+    // The label, or nullptr once it is gone.
+    Label* control() const { return m_owner; }
+
+    // Reports a click, through the program's error boundary: for a mouse
+    // click, and for assistive technology's press action.
+    void click();
 
     // Auto size: the label fits its text, keeping its right edge when it is
     // right-aligned and its left edge otherwise.
