@@ -10,6 +10,8 @@ class QMenuBar;
 
 namespace lullabrook {
 
+class TitleBar;
+
 // The top-level Qt window of a loaded form: an optional menu bar above the
 // client area, in which the controls lie. Its size is the design's client
 // size plus the menu bar (and the border we draw for a dialog without a
@@ -34,21 +36,30 @@ public:
     // border, else a window (a frame on AT-SPI).
     QAccessible::Role accessibleRole() const { return m_accessibleRole; }
 
-    // Width of the border drawn by us around a dialog without title bar, in pixels.
-    int borderWidth() const { return m_border; }
+    // The title bar the forms draw, or nullptr where the desktop draws it.
+    TitleBar* titleBar() const { return m_titleBar; }
+
+    // Width of the border drawn by us around a dialog without title bar, or
+    // around a window whose title bar we draw, in pixels.
+    int borderWidth() const { return frameWidth(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void layoutChildren();
+    // The border around the window's contents, in pixels.
+    int frameWidth() const;
 
     Form* m_form;
     QWidget* m_client;
     QMenuBar* m_menuBar = nullptr;
+    TitleBar* m_titleBar = nullptr;  // only where the forms draw the title bar
+    bool m_titleBarShown = false;    // in the layout, from the first show on
     QSize m_clientSize;
     int m_border = 0;
     QAccessible::Role m_accessibleRole = QAccessible::Window;

@@ -32,6 +32,11 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kMainCaption = "lullabrook.example";
 constexpr int kClientWidth = 176;
 constexpr int kClientHeight = 314;
+// The title bar the program draws on a compositor that leaves decorations
+// to it, and its buttons, in pixels.
+constexpr int kTitleBarHeight = 22;
+constexpr int kTitleButton = 16;
+constexpr int kTitleButtonMargin = 2;
 const QColor kActiveTitle(144, 192, 144);
 
 // Light Rain one step above its default level, and a channel one step above
@@ -122,7 +127,7 @@ protected:
 // The whole of one session on Wayland: start-up with Light Rain under the
 // splash, which stays over the mixer even when the mixer is clicked, the
 // splash going after its time, keys moving the scroll bars, and the close
-// request ending the program with status 0.
+// button of its title bar ending the program with status 0.
 TEST_F(WaylandE2eTest, playsUnderTheSplashKeysReachTheMixerAfterItAndClosingEndsQuietly) {
     startProgram();
     ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 20s))
@@ -138,8 +143,8 @@ TEST_F(WaylandE2eTest, playsUnderTheSplashKeysReachTheMixerAfterItAndClosingEnds
     ASSERT_EQ(mixer.title, kMainCaption);
     EXPECT_TRUE(pollUntil([&] { return m_compositor->windowsOf(m_program->pid()).front().focused; }, 3s))
         << "the About window does not have the keyboard";
-    // The decoration is Qt's own: as wide on the left and right as at the
-    // bottom, the title bar on top.
+    // Weston leaves the decoration to the program: a border as wide on the
+    // left and right as at the bottom, the title bar on top.
     const int sideEdge = (mixer.width - kClientWidth) / 2;
     ASSERT_GE(sideEdge, 0) << "the mixer is " << mixer.width << " wide";
     const QImage splash = screenshot();
@@ -206,9 +211,11 @@ TEST_F(WaylandE2eTest, playsUnderTheSplashKeysReachTheMixerAfterItAndClosingEnds
     EXPECT_LT(shareOf(mixed, QRect(heavyRainBar.left() + 2, heavyRainBar.top() - 24, 74, 1), cue), 0.1)
         << "the scroll bar without the focus shows the cue too";
 
-    // The compositor's close request ends the program with status 0 and its
-    // sound with it.
-    m_compositor->close(mixer);
+    // The close button of the title bar, the rightmost thing on it, ends the
+    // program with status 0 and its sound with it.
+    const WaylandWindow shown = m_compositor->windowsOf(m_program->pid()).front();
+    m_compositor->click(shown.x + shown.width - sideEdge - kTitleButtonMargin - kTitleButton / 2,
+                        shown.y + sideEdge + kTitleBarHeight / 2);
     const std::optional<int> status = m_program->waitFor(15s);
     ASSERT_TRUE(status) << "the program did not end after its window's close request";
     EXPECT_EQ(*status, 0);
