@@ -146,7 +146,9 @@ TEST_F(WaylandE2eTest, playsUnderTheSplashKeysReachTheMixerAfterItAndClosingEnds
     // Weston leaves the decoration to the program: a border as wide on the
     // left and right as at the bottom, the title bar on top.
     const int sideEdge = (mixer.width - kClientWidth) / 2;
-    ASSERT_GE(sideEdge, 0) << "the mixer is " << mixer.width << " wide";
+    // The program's own title bar sits in a 1-pixel border (Qt's own
+    // decoration has 3 on each side).
+    ASSERT_EQ(sideEdge, 1) << "the mixer is " << mixer.width << " wide: its title bar is not the program's";
     const QImage splash = screenshot();
     ASSERT_FALSE(splash.isNull());
     const QRect aboutRect(about.x, about.y, about.width, about.height);
