@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFrame>
 
 namespace lullabrook {
 
@@ -31,6 +32,14 @@ QAccessibleInterface* createAccessible(const QString& /*className*/, QObject* ob
         return new LabelAccessible(label);
     if (auto* bar = qobject_cast<ScrollBarWidget*>(object))
         return new ScrollBarAccessible(bar);
+    // A frame control is a plain QFrame, whose role Qt gives as a border, a
+    // "frame" on AT-SPI: the word a screen reader uses for a window. It is
+    // a group of controls.
+    if (object->metaObject() == &QFrame::staticMetaObject) {
+        auto* frame = static_cast<QFrame*>(object);
+        if (qobject_cast<FormWindow*>(frame->window()))
+            return new QAccessibleWidget(frame, QAccessible::Grouping);
+    }
     return nullptr;
 }
 

@@ -40,8 +40,11 @@ TEST(Accessibility, EachWindowHasItsRoleAndAName) {
         EXPECT_EQ(window->role(), c.role);
         EXPECT_EQ(text(window, QAccessible::Name), c.name);
     }
-    // The About window's caption stays empty, as designed.
+    // The About window's caption stays empty, as designed; its frame is a
+    // group of controls, not a window of its own.
     EXPECT_TRUE(h.about().window()->windowTitle().isEmpty());
+    QWidget* frame = h.about().clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).front();
+    EXPECT_EQ(accessibleOf(frame)->role(), QAccessible::Grouping);
 }
 
 // Each step is read as its level (1.5 dB per step below full volume), the

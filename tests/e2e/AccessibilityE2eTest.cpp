@@ -147,6 +147,8 @@ TEST_F(AccessibilityE2eTest, TheTreeSaysWhatPlaysAndAPressSwitchesAChannel) {
     for (const auto& [key, node] : nodes) {
         if (node.path.find('/') == std::string::npos) {
             EXPECT_TRUE(node.role == "frame" || node.role == "dialog") << "a window with the role " << key;
+        } else {
+            EXPECT_NE(node.role, "frame") << "a control that a screen reader calls a window: " << key;
         }
     }
     for (int i = 0; i < kChannels; ++i) {
