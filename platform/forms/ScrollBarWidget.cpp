@@ -118,11 +118,9 @@ void ScrollBarWidget::paintEvent(QPaintEvent* event) {
 }
 
 void ScrollBarWidget::announceValue() {
-    // Qt's own value event carries the widget's position; the readers ask
-    // for the value again. The value's text is read as the description on
-    // AT-SPI, so that changes too.
-    QAccessibleValueChangeEvent valueEvent(this, value());
-    QAccessible::updateAccessibility(&valueEvent);
+    // Qt announces the new position itself, and the readers ask for the
+    // value again; the value's text is read as the description on AT-SPI,
+    // so that change is announced here.
     QAccessibleEvent textEvent(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&textEvent);
 }

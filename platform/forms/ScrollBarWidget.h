@@ -24,7 +24,7 @@ public:
     // The scroll bar, or nullptr once it is gone.
     HScrollBar* control() const { return m_owner; }
 
-    // Tells assistive technology that the value and its text changed.
+    // Tells assistive technology that the value's text changed.
     void announceValue();
 
     // Where a part of the scroll bar lies, in its own coordinates (arrows,
