@@ -22,7 +22,11 @@ Application::Application(Runtime& runtime, ChannelBuffers::SoundSystemFactory cr
     : m_runtime(runtime),
       m_about(runtime),
       m_instructions(runtime, [&runtime](qreal ratio) { return drawMixerPicture(runtime, ratio); }),
-      m_main(runtime, std::move(createSoundSystem), m_about, m_instructions) {}
+      m_main(runtime, std::move(createSoundSystem), m_about, m_instructions) {
+    // The About window, splash or not, belongs to the mixer: the desktop
+    // places it over the mixer and keeps it out of the task list.
+    m_about.setOwner(&m_main);
+}
 
 bool Application::startUp() {
     m_runtime.boundary([this] { m_main.load(); });

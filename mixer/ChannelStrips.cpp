@@ -5,6 +5,8 @@
 #include "Picture.h"
 #include "SoundCatalogue.h"
 
+#include <cstdlib>
+
 namespace lullabrook {
 
 ChannelStrips::ChannelStrips(TitleLabels& titles, VolumeBars& volumes, ChannelBuffers& buffers,
@@ -33,6 +35,7 @@ void ChannelStrips::setUpChannel(std::int16_t channel, const std::string& cursor
 
     HScrollBar& volume = hsVolume(channel);
     volume.setAccessibleName("Volume of " + m_catalogue.title(channel));
+    volume.setValueText([this](std::int16_t step) { return levelText(step); });
     volume.setMin(intVolumeMin);
     volume.setMax(intVolumeMax);
     volume.setLargeChange(toInt16(static_cast<double>(sub16(intVolumeMax, intVolumeMin)) / 10.0));
@@ -47,6 +50,22 @@ void ChannelStrips::setUpDefaultChannel() {
     hsVolume(kDefaultChannel).setValue(defaultLevel());
 }
 
+std::string ChannelStrips::levelText(std::int16_t step) const {
+    if (step == intVolumeMin)
+        return "Off";
+    // intVolumeScale hundredths of a decibel per step: -13 is -19.5 dB.
+    const int hundredths = int{intVolumeScale} * step;
+    std::string text = std::to_string(hundredths / 100);
+    if (hundredths < 0 && hundredths > -100)
+        text = "-0";
+    if (const int rest = std::abs(hundredths % 100); rest != 0) {
+        text += "." + std::to_string(rest / 10);
+        if (rest % 10 != 0)
+            text += std::to_string(rest % 10);
+    }
+    return text + " dB";
+}
+
 std::int16_t ChannelStrips::defaultLevel() const {
     return toInt16(static_cast<double>(intVolumeMin) * 0.66);
 }
@@ -58,6 +77,8 @@ void ChannelStrips::hsVolume_Change(std::int16_t Index) {
         // Rewound, so that the next start plays the recording from its start.
         arrBuffers.rewind(Index);
         lblSoundTitle(Index).setBackColor(lngTitleColor);
+        // The colour in words, for a screen reader.
+        lblSoundTitle(Index).setAccessibleDescription("Off");
     } else {
         // Requested on every change above the off position, also while the
         // channel plays: it goes on from where it is, at the new level.
@@ -65,6 +86,7 @@ void ChannelStrips::hsVolume_Change(std::int16_t Index) {
         const std::int32_t volume = mul16(intVolumeScale, hsVolume(Index).value());
         arrBuffers.setVolume(Index, volume);
         lblSoundTitle(Index).setBackColor(lngActiveColor);
+        lblSoundTitle(Index).setAccessibleDescription("Playing");
     }
 }
 

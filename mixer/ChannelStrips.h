@@ -47,6 +47,9 @@ public:
     // The level a click on an off title switches to: intVolumeMin x 0.66 to
     // the nearest integer (-13), computed each time it is needed.
     std::int16_t defaultLevel() const;
+    // A step's level as a screen reader reads it: "Off" at intVolumeMin,
+    // else its attenuation, "-19.5 dB" for -13, "0 dB" at full volume.
+    std::string levelText(std::int16_t step) const;
 
     Color titleColor() const { return lngTitleColor; }
     Color activeColor() const { return lngActiveColor; }

@@ -17,6 +17,7 @@ std::string FrmAbout::versionLine(const AppInfo& app) {
 FormDesign FrmAbout::design() const {
     FormDesign d;
     d.caption = "";
+    d.accessibleName = "About Lullabrook";
     d.border = BorderStyle::FixedDialog;
     d.controlBox = false;
     d.showInTaskbar = false;

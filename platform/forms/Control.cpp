@@ -76,6 +76,10 @@ void Control::setAccessibleName(const std::string& name) {
     m_widget->setAccessibleName(QString::fromStdString(name));
 }
 
+void Control::setAccessibleDescription(const std::string& description) {
+    m_widget->setAccessibleDescription(QString::fromStdString(description));
+}
+
 void Control::setTabIndex(std::int16_t index) {
     if (index < 0)
         throw RuntimeError(ErrorNumber::InvalidPropertyValue,

@@ -41,6 +41,9 @@ public:
     void setGeometryTwips(int left, int top, int width, int height);
     void setFont(const FontSpec& font);
     void setAccessibleName(const std::string& name);
+    // What assistive technology reads after the name, such as a state the
+    // control shows only by its colour.
+    void setAccessibleDescription(const std::string& description);
 
     // Position in the form's tab order; only controls that can take the
     // focus (scroll bars, command buttons, picture boxes) are visited by Tab.

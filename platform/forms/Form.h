@@ -43,6 +43,8 @@ struct FormDesign {
     Color backColor = SystemColor::ButtonFace;
     std::optional<Picture> icon;  // none: no icon of its own
     bool keyPreview = false;      // the form sees key presses before its controls
+    // What assistive technology calls the window; empty: its caption.
+    std::string accessibleName;
 };
 
 // A menu item of the form's menu bar, or a menu of it.
@@ -98,6 +100,12 @@ public:
     QWidget* window() const;
     QWidget* clientArea() const;
 
+    // The form whose window this form's window belongs to: a desktop keeps
+    // it over the owner's window and out of its task list. It stays a
+    // separate modeless window of its own. Null (the default): no owner.
+    void setOwner(Form* owner) { m_owner = owner; }
+    Form* owner() const { return m_owner; }
+
     // Controls in tab order that can take the focus, for Tab and Shift+Tab.
     std::vector<Control*> tabOrder() const;
 
@@ -147,6 +155,7 @@ private:
 
     Runtime& m_runtime;
     std::string m_name;
+    Form* m_owner = nullptr;
     FormWindow* m_window = nullptr;
     std::vector<std::unique_ptr<Control>> m_controls;
     std::vector<std::unique_ptr<MenuItem>> m_menuItems;

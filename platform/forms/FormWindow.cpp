@@ -2,6 +2,8 @@
 
 #include "Conversions.h"
 #include "PaletteColor.h"
+#include "TitleBar.h"
+#include "WindowDecorations.h"
 
 #include <qdrawutil.h>
 #include <QCloseEvent>
@@ -9,6 +11,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
 namespace lullabrook {
 
@@ -16,10 +20,21 @@ namespace {
 
 // The raised two-pixel edge of a dialog frame.
 constexpr int kDialogBorder = 2;
+// The line around a window whose title bar the forms draw.
+constexpr int kTitledBorder = 1;
 
-Qt::WindowFlags flagsFor(const FormDesign& design) {
+// Whether the forms draw this window's title bar: a fixed-size window with
+// a title bar, where the desktop leaves its decoration to the program.
+bool drawsOwnTitleBar(const FormDesign& design) {
+    return design.controlBox && design.border != BorderStyle::Sizable &&
+           WindowDecorations::formsDrawTitleBars();
+}
+
+Qt::WindowFlags flagsFor(const FormDesign& design, bool ownTitleBar) {
     Qt::WindowFlags flags = design.showInTaskbar ? Qt::Window : Qt::Tool;
-    if (design.border == BorderStyle::FixedDialog && !design.controlBox)
+    // Without any button hint: Qt takes a button hint as a request for the
+    // desktop's title bar and drops the frameless hint.
+    if (ownTitleBar || (design.border == BorderStyle::FixedDialog && !design.controlBox))
         return flags | Qt::FramelessWindowHint;
     switch (design.border) {
         case BorderStyle::Sizable:
@@ -39,14 +54,28 @@ Qt::WindowFlags flagsFor(const FormDesign& design) {
 }  // namespace
 
 FormWindow::FormWindow(Form& form, const FormDesign& design)
-    : QWidget(nullptr, flagsFor(design)), m_form(&form), m_client(new QWidget(this)) {
+    : QWidget(nullptr, flagsFor(design, drawsOwnTitleBar(design))),
+      m_form(&form),
+      m_client(new QWidget(this)) {
+    if (design.border == BorderStyle::FixedDialog)
+        m_accessibleRole = QAccessible::Dialog;
     setWindowTitle(QString::fromStdString(design.caption));
+    if (!design.accessibleName.empty())
+        setAccessibleName(QString::fromStdString(design.accessibleName));
     setObjectName(QString::fromStdString(form.name()));
     m_clientSize = QSize(twipsToPixels(design.clientWidthTwips), twipsToPixels(design.clientHeightTwips));
     m_fixedSize = design.border != BorderStyle::Sizable;
     m_centre = design.startUpPosition == StartUpPosition::CenterScreen;
     if (design.border == BorderStyle::FixedDialog && !design.controlBox)
         m_border = kDialogBorder;
+    if (drawsOwnTitleBar(design)) {
+        // The buttons the window has: minimise for a fixed single border,
+        // as the desktop's title bar offers it, and close. It joins the
+        // layout when the window first shows, so that a window only drawn
+        // into a picture (the help page's mixer) has none.
+        m_titleBar = new TitleBar(this, design.border == BorderStyle::FixedSingle);
+        m_titleBar->hide();
+    }
     if (design.icon)
         setWindowIcon(design.icon->icon());
     m_backColor = design.backColor;
@@ -72,7 +101,10 @@ QMenuBar* FormWindow::menuBar() {
 
 void FormWindow::finishLayout() {
     const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
-    const QSize total(m_clientSize.width() + 2 * m_border, m_clientSize.height() + menuHeight + 2 * m_border);
+    const int border = frameWidth();
+    const int titleHeight = m_titleBarShown ? TitleBar::kHeight : 0;
+    const QSize total(m_clientSize.width() + 2 * border,
+                      m_clientSize.height() + titleHeight + menuHeight + 2 * border);
     if (m_fixedSize)
         setFixedSize(total);
     else
@@ -93,6 +125,29 @@ void FormWindow::placeForFirstShow() {
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+int FormWindow::frameWidth() const {
+    return m_titleBarShown ? kTitledBorder : m_border;
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+    if (m_titleBar && !m_titleBarShown) {
+        m_titleBarShown = true;
+        m_titleBar->show();
+        finishLayout();
+    }
+    // The owner's native window becomes this window's transient parent
+    // before the window reaches the screen (the desktop reads it when the
+    // window is mapped), each time it shows: the owner may have been
+    // loaded anew since. It is not a parent widget, so the window keeps its
+    // own frame, look and focus.
+    if (QWindow* native = windowHandle(); native && m_form) {
+        Form* owner = m_form->owner();
+        QWidget* ownerWindow = owner ? owner->window() : nullptr;
+        native->setTransientParent(ownerWindow ? ownerWindow->windowHandle() : nullptr);
+    }
+    QWidget::showEvent(event);
+}
+
 void FormWindow::closeEvent(QCloseEvent* event) {
     // Every close request, whatever its cause, reaches the form; the form
     // unloads itself, so Qt only hides what is left of the window.
@@ -105,6 +160,14 @@ void FormWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void FormWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_titleBar &&
+        (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowTitleChange ||
+         event->type() == QEvent::WindowIconChange))
+        m_titleBar->update();
+}
+
 void FormWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutChildren();
@@ -112,21 +175,29 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
 
 void FormWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (m_border > 0) {
+    if (m_titleBarShown) {
+        QPainter painter(this);
+        qDrawPlainRect(&painter, rect(), palette().color(QPalette::Shadow), kTitledBorder);
+    } else if (m_border > 0) {
         QPainter painter(this);
         qDrawWinPanel(&painter, rect(), palette(), false);
     }
 }
 
 void FormWindow::layoutChildren() {
-    int top = m_border;
-    const int innerWidth = width() - 2 * m_border;
+    const int border = frameWidth();
+    int top = border;
+    const int innerWidth = width() - 2 * border;
+    if (m_titleBarShown) {
+        m_titleBar->setGeometry(border, top, innerWidth, TitleBar::kHeight);
+        top += TitleBar::kHeight;
+    }
     if (m_menuBar) {
         const int menuHeight = m_menuBar->sizeHint().height();
-        m_menuBar->setGeometry(m_border, top, innerWidth, menuHeight);
+        m_menuBar->setGeometry(border, top, innerWidth, menuHeight);
         top += menuHeight;
     }
-    m_client->setGeometry(m_border, top, innerWidth, height() - top - m_border);
+    m_client->setGeometry(border, top, innerWidth, height() - top - border);
 }
 
 }  // namespace lullabrook

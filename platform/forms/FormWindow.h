@@ -2,12 +2,15 @@
 
 #include "Form.h"
 
+#include <QAccessible>
 #include <QSize>
 #include <QWidget>
 
 class QMenuBar;
 
 namespace lullabrook {
+
+class TitleBar;
 
 // The top-level Qt window of a loaded form: an optional menu bar above the
 // client area, in which the controls lie. Its size is the design's client
@@ -29,23 +32,38 @@ public:
     // Moves the window to its start-up position; once per load.
     void placeForFirstShow();
 
-    // Width of the border drawn by us around a dialog without title bar, in pixels.
-    int borderWidth() const { return m_border; }
+    // The window's role for assistive technology: a dialog for the dialog
+    // border, else a window (a frame on AT-SPI).
+    QAccessible::Role accessibleRole() const { return m_accessibleRole; }
+
+    // The title bar the forms draw, or nullptr where the desktop draws it.
+    TitleBar* titleBar() const { return m_titleBar; }
+
+    // Width of the border drawn by us around a dialog without title bar, or
+    // around a window whose title bar we draw, in pixels.
+    int borderWidth() const { return frameWidth(); }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void layoutChildren();
+    // The border around the window's contents, in pixels.
+    int frameWidth() const;
 
     Form* m_form;
     QWidget* m_client;
     QMenuBar* m_menuBar = nullptr;
+    TitleBar* m_titleBar = nullptr;  // only where the forms draw the title bar
+    bool m_titleBarShown = false;    // in the layout, from the first show on
     QSize m_clientSize;
     Color m_backColor = SystemColor::ButtonFace;
     int m_border = 0;
+    QAccessible::Role m_accessibleRole = QAccessible::Window;
     bool m_fixedSize = false;
     bool m_centre = false;
     bool m_placed = false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace lullabrook {
 
@@ -60,6 +61,15 @@ void HScrollBar::setValue(std::int16_t value) {
     changeValue(value);
 }
 
+void HScrollBar::setValueText(std::function<std::string(std::int16_t)> text) {
+    m_valueText = std::move(text);
+    m_bar->announceValue();
+}
+
+std::string HScrollBar::valueText() const {
+    return m_valueText ? m_valueText(m_value) : std::to_string(m_value);
+}
+
 void HScrollBar::userChangedValue(int value) {
     const auto [low, high] = std::minmax(m_min, m_max);
     changeValue(static_cast<std::int16_t>(std::clamp<int>(value, low, high)));
@@ -80,6 +90,7 @@ void HScrollBar::changeValue(std::int16_t value) {
     }
     m_value = value;
     syncWidget();
+    m_bar->announceValue();
     if (onChange)
         onChange();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace lullabrook {
 
@@ -41,6 +42,11 @@ public:
 
     bool canTakeFocus() const override { return true; }
 
+    // What assistive technology reads as the value ("Off", "-19.5 dB"),
+    // given the value; without it, the number.
+    void setValueText(std::function<std::string(std::int16_t)> text);
+    std::string valueText() const;
+
     std::function<void()> onChange;
 
     // Called by the widget when the user moved the value.
@@ -56,6 +62,7 @@ private:
     std::int16_t m_smallChange = 1;
     std::int16_t m_largeChange = 1;
     std::int16_t m_value = 0;
+    std::function<std::string(std::int16_t)> m_valueText;
 };
 
 }  // namespace lullabrook

@@ -73,13 +73,18 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = m_pressed && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
-    if (click && m_owner) {
-        Label* owner = m_owner;
-        owner->form().runtime().boundary([owner] {
-            if (owner->onClick)
-                owner->onClick();
-        });
-    }
+    if (click)
+        this->click();
+}
+
+void LabelWidget::click() {
+    if (!m_owner)
+        return;
+    Label* owner = m_owner;
+    owner->form().runtime().boundary([owner] {
+        if (owner->onClick)
+            owner->onClick();
+    });
 }
 
 void LabelWidget::mouseMoveEvent(QMouseEvent* event) {

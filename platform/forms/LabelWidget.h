@@ -23,6 +23,12 @@ public:
 
     void attach(Label* label) { m_owner = label; }
     void detachControl() override { m_owner = nullptr; }
+    // The label, or nullptr once it is gone.
+    Label* control() const { return m_owner; }
+
+    // Reports a click, through the program's error boundary: for a mouse
+    // click, and for assistive technology's press action.
+    void click();
 
     // Shows picture as the pointer over the label, in the image that fits
     // the device-pixel ratio of the label's screen (chosen again when the

@@ -1,5 +1,6 @@
 #include "Runtime.h"
 
+#include "AccessibleFactory.h"
 #include "Control.h"
 #include "Form.h"
 #include "KeyRouter.h"
@@ -37,6 +38,7 @@ Runtime::Runtime(MessageBoxService& messageBox, ProgramEnd& programEnd, ShellSer
         appPath = QDir::cleanPath(QCoreApplication::applicationDirPath()).toStdString();
     m_app.path = folderWithoutSeparator(std::move(appPath));
     installFontSubstitutions();
+    installAccessibleFactory();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         app->installEventFilter(m_keyRouter.get());
         // Windows come and go with the program's own requests; only the end

@@ -2,8 +2,10 @@
 
 #include "Form.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
@@ -99,6 +101,28 @@ void ScrollBarWidget::keyPressEvent(QKeyEvent* event) {
 void ScrollBarWidget::wheelEvent(QWheelEvent* event) {
     // The scroll bar does not react to the wheel; the window may.
     event->ignore();
+}
+
+void ScrollBarWidget::paintEvent(QPaintEvent* event) {
+    QScrollBar::paintEvent(event);
+    // The focus cue: a 2-pixel border in the highlight colour inside the
+    // scroll bar's own rectangle, so that it shows which scroll bar the
+    // arrow keys move without moving anything.
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusCueWidth));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = kFocusCueWidth / 2.0;
+    painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+}
+
+void ScrollBarWidget::announceValue() {
+    // Qt announces the new position itself, and the readers ask for the
+    // value again; the value's text is read as the description on AT-SPI,
+    // so that change is announced here.
+    QAccessibleEvent textEvent(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&textEvent);
 }
 
 void ScrollBarWidget::positionChanged(int position) {

@@ -21,6 +21,11 @@ public:
 
     void attach(HScrollBar* bar);
     void detachControl() override { m_owner = nullptr; }
+    // The scroll bar, or nullptr once it is gone.
+    HScrollBar* control() const { return m_owner; }
+
+    // Tells assistive technology that the value's text changed.
+    void announceValue();
 
     // Where a part of the scroll bar lies, in its own coordinates (arrows,
     // trough on either side of the thumb, thumb).
@@ -29,8 +34,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr int kFocusCueWidth = 2;  // pixels
     void positionChanged(int position);
 
     HScrollBar* m_owner = nullptr;

@@ -8,24 +8,21 @@
 // one frequency per channel, so the recorded output tells exactly which
 // channels sound and at what level.
 
+#include "Listener.h"
+#include "ProgramFolder.h"
 #include "PulseServer.h"
 #include "Subprocess.h"
-#include "ToneMeter.h"
 #include "VirtualDisplay.h"
-#include "WavBuilder.h"
 #include "WindowManager.h"
 #include "WindowProbe.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 namespace lullabrook::testing {
@@ -35,34 +32,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kChannels = 12;
-constexpr int kRate = 22050;
-constexpr int kLightRain = 2;
-
-// File names of channels 0 to 11, as the program looks for them.
-const std::array<const char*, kChannels> kFileNames = {
-    "Nature Waves Light.wav", "Nature Waves Heavy.wav", "Nature Rain Light.wav", "Nature rain heavy.wav",
-    "Nature stream.wav",      "Nature Waterfall.wav",   "Nature fire.wav",       "Nature blizzard.wav",
-    "Nature Hurricane.wav",   "Noise White.wav",        "Noise Pink.wav",        "Noise Brown.wav"};
-
-// Channel i's recording is a sine of 300 + 100 i Hz at -12 dBFS, 3 s long:
-// a whole number of periods, so that it loops without a seam, and a
-// multiple of 10 Hz, so that a 100 ms window measures each tone alone.
-double toneFrequency(int channel) {
-    return 300.0 + 100.0 * channel;
-}
-const double kToneAmplitude = std::pow(10.0, -12.0 / 20.0);
-constexpr std::size_t kToneFrames = 3 * kRate;
-constexpr std::size_t kWindow = kRate / 10;
-
-// The default level of a title click and of Light Rain at start-up: a buffer
-// volume of -1950 hundredths of a decibel.
-constexpr double kDefaultLevelDb = -19.5;
-constexpr double kLevelToleranceDb = 1.0;
-// A channel that is off measures far below the quietest playing step
-// (-28.5 dB); -60 dB leaves room for the fades at the window's edges.
-constexpr double kSilentBelowDb = -60.0;
-
 // The mixer window as the program designs it: a 176 x 314 pixel client area
 // under the menu bar, with title i at x 1..96 and y 24 (i + 1) .. +25.
 constexpr int kClientWidth = 176;
@@ -70,137 +39,6 @@ constexpr int kClientHeight = 314;
 constexpr int kAboutWidth = 492;
 constexpr int kAboutHeight = 283;
 constexpr const char* kMainCaption = "lullabrook.example";
-
-// Every channel's level in one window of the recording, in dB relative to
-// the tone in its file.
-using Levels = std::array<double, kChannels>;
-
-std::string describe(const Levels& levels) {
-    std::ostringstream out;
-    out.precision(1);
-    out << std::fixed;
-    for (int i = 0; i < kChannels; ++i)
-        out << (i ? " " : "") << i << ":" << levels[static_cast<std::size_t>(i)];
-    return out.str();
-}
-
-bool onlyThese(const Levels& levels, std::initializer_list<int> playing) {
-    for (int i = 0; i < kChannels; ++i) {
-        const bool shouldPlay = std::find(playing.begin(), playing.end(), i) != playing.end();
-        const double db = levels[static_cast<std::size_t>(i)];
-        if (shouldPlay ? std::abs(db - kDefaultLevelDb) > kLevelToleranceDb : db > kSilentBelowDb)
-            return false;
-    }
-    return true;
-}
-
-// Reads the recorded monitor window by window, from a cursor that only moves
-// forward, so that each wait looks only at what came after the last one.
-class Listener {
-public:
-    explicit Listener(const MonitorRecorder& recorder) : m_recorder(recorder) {}
-
-    // Skips everything recorded so far: what follows comes after an action.
-    void skipToNow() { m_cursor = m_recorder.sampleCount(); }
-
-    // Waits until `runLength` windows in a row satisfy the condition and
-    // returns the last of them; nullopt at the deadline. The run skips the
-    // fades of a change, which take a few milliseconds.
-    template <typename Condition>
-    std::optional<Levels> waitFor(Condition condition, std::chrono::milliseconds timeout, int runLength = 3) {
-        const auto deadline = Clock::now() + timeout;
-        int run = 0;
-        for (;;) {
-            const std::vector<float> samples = m_recorder.samples(m_cursor);
-            std::size_t used = 0;
-            for (; used + kWindow <= samples.size(); used += kWindow) {
-                Levels levels{};
-                for (int i = 0; i < kChannels; ++i)
-                    levels[static_cast<std::size_t>(i)] = ToneMeter::decibels(
-                        ToneMeter::amplitude(samples, used, kWindow, toneFrequency(i), kRate),
-                        kToneAmplitude);
-                m_last = levels;
-                run = condition(levels) ? run + 1 : 0;
-                if (run == runLength) {
-                    m_cursor += used + kWindow;
-                    return levels;
-                }
-            }
-            m_cursor += used;
-            if (Clock::now() >= deadline)
-                return std::nullopt;
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-
-    // The levels of the last window looked at, for failure messages.
-    std::string last() const { return describe(m_last); }
-
-private:
-    const MonitorRecorder& m_recorder;
-    std::size_t m_cursor = 0;
-    Levels m_last{};
-};
-
-// The program's folder: a copy of the built program, the build's cursor file
-// and twelve tone recordings in SoundFiles; beside them a stand-in for the
-// desktop's opener of web addresses, which writes down what it was given.
-class ProgramFolder {
-public:
-    ProgramFolder() {
-        std::string pattern = (fs::temp_directory_path() / "lullabrook-e2e-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-        fs::create_directories(m_path / "SoundFiles");
-        fs::create_directories(m_path / "runtime");
-        fs::permissions(m_path / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        fs::copy_file(LULLABROOK_PROGRAM, program());
-        fs::copy_file(fs::path(LULLABROOK_APP_DIR) / "h_point.cur", m_path / "h_point.cur");
-        for (int i = 0; i < kChannels; ++i)
-            writeFile((m_path / "SoundFiles" / kFileNames[static_cast<std::size_t>(i)]).string(),
-                      monoWav16(sineWave(toneFrequency(i), kToneAmplitude, kRate, kToneFrames)));
-        fs::create_directories(m_path / "tools");
-        const fs::path opener = m_path / "tools" / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << openedList().string()
-                              << "'\nexit 0\n";
-        fs::permissions(opener, fs::perms::owner_all);
-    }
-    ~ProgramFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
-
-    std::string program() const { return (m_path / "lullabrook").string(); }
-    // The folder to put first on the program's PATH, which holds the opener.
-    std::string tools() const { return (m_path / "tools").string(); }
-    // Each address the opener was given, one a line.
-    fs::path openedList() const { return m_path / "opened"; }
-    std::string opened() const {
-        std::ifstream in(openedList());
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // A private XDG_RUNTIME_DIR, so that the program reaches no session
-    // service of the machine's user.
-    std::string runtimeFolder() const { return (m_path / "runtime").string(); }
-
-private:
-    fs::path m_path;
-};
-
-// Polls the condition every 20 ms until it holds; false at the deadline.
-template <typename Condition>
-bool pollUntil(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 class ProgramE2eTest : public ::testing::Test {
 protected:
