@@ -1,5 +1,5 @@
-// One mixer for each user, on a private X display with a private sound
-// server: a second start brings the running mixer to the front and ends
+// One mixer for each user, on a private X display with a window manager and
+// a private sound server: a second start brings the running mixer to the front and ends
 // with status 0, a start after the first was killed starts normally, and two
 // starts at the same moment make one mixer between them. Both starts share
 // one private runtime folder, as two starts of one user share theirs.
@@ -7,150 +7,88 @@
 // The recordings are pure tones, so the recorded output tells how many
 // times Light Rain plays: once at its default level, never twice.
 
+#include "DesktopSession.h"
+#include "Listener.h"
+#include "ProgramFolder.h"
 #include "PulseServer.h"
 #include "Subprocess.h"
-#include "ToneMeter.h"
-#include "VirtualDisplay.h"
-#include "WavBuilder.h"
-#include "WindowProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 namespace lullabrook::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-constexpr int kRate = 22050;
-constexpr std::size_t kWindow = kRate / 10;
-const char* const kFileNames[] = {"Nature Waves Light.wav", "Nature Waves Heavy.wav", "Nature Rain Light.wav",
-                                  "Nature rain heavy.wav",  "Nature stream.wav",      "Nature Waterfall.wav",
-                                  "Nature fire.wav",        "Nature blizzard.wav",    "Nature Hurricane.wav",
-                                  "Noise White.wav",        "Noise Pink.wav",         "Noise Brown.wav"};
-// Channel i plays a sine of 300 + 100 i Hz at -12 dBFS; Light Rain is 2.
-constexpr double kLightRainHz = 500.0;
-const double kToneAmplitude = std::pow(10.0, -12.0 / 20.0);
-// Light Rain's default level, -1950 hundredths of a decibel. Two mixers
-// would play it twice, 3 to 6 dB louder or, out of phase, quieter.
-constexpr double kDefaultLevelDb = -19.5;
-constexpr double kToleranceDb = 1.0;
 constexpr const char* kMainCaption = "lullabrook.example";
-
-template <typename Condition>
-bool pollUntil(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 class InstanceE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!VirtualDisplay::installed())
-            GTEST_SKIP() << "Xvfb is not installed";
+        if (const std::string missing = DesktopSession::missingTool(); !missing.empty())
+            GTEST_SKIP() << missing << " is not installed";
         if (!PulseServer::installed())
             GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
-        std::string pattern = (fs::temp_directory_path() / "lullabrook-instance-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        fs::create_directories(m_folder / "SoundFiles");
-        fs::create_directories(runtimeFolder());
-        fs::permissions(runtimeFolder(), fs::perms::owner_all, fs::perm_options::replace);
-        fs::copy_file(LULLABROOK_PROGRAM, m_folder / "lullabrook");
-        fs::copy_file(fs::path(LULLABROOK_APP_DIR) / "h_point.cur", m_folder / "h_point.cur");
-        for (int i = 0; i < 12; ++i)
-            writeFile((m_folder / "SoundFiles" / kFileNames[i]).string(),
-                      monoWav16(sineWave(300.0 + 100.0 * i, kToneAmplitude, kRate, 3 * kRate)));
-        m_display = std::make_unique<VirtualDisplay>();
+        m_session = std::make_unique<DesktopSession>();
+        m_windows = &m_session->windows();
         m_server = std::make_unique<PulseServer>();
-        m_windows = std::make_unique<WindowProbe>(m_display->name());
+        m_folder = std::make_unique<ProgramFolder>();
         m_recorder = m_server->recordMonitor();
+        m_listener = std::make_unique<Listener>(*m_recorder);
         ASSERT_TRUE(m_recorder->waitForSamples(kWindow, 10s)) << "parec records nothing";
     }
 
     void TearDown() override {
         for (auto& program : m_programs)
             program->stop();
-        m_programs.clear();
-        m_recorder.reset();
-        m_windows.reset();
-        m_server.reset();
-        m_display.reset();
-        std::error_code ignored;
-        if (!m_folder.empty())
-            fs::remove_all(m_folder, ignored);
     }
 
-    fs::path runtimeFolder() const { return m_folder / "runtime"; }
+    fs::path runtimeFolder() const { return m_folder->runtimeFolder(); }
 
+    // Every start runs the same program with the same runtime folder, as
+    // two starts of one user do.
     Subprocess& start() {
-        const std::vector<std::string> env = withVariables(
-            m_server->clientEnvironment(), {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
-                                            "XDG_RUNTIME_DIR=" + runtimeFolder().string()});
-        m_programs.push_back(std::make_unique<Subprocess>(
-            Subprocess::Options{{(m_folder / "lullabrook").string()}, env, false, false}));
+        const std::vector<std::string> env =
+            m_session->programEnvironment(m_server->clientEnvironment(), m_folder->runtimeFolder());
+        m_programs.push_back(
+            std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false}));
         return *m_programs.back();
     }
 
-    // Waits until three windows in a row, recorded after the call, hold Light
-    // Rain at its default level; the last level measured otherwise.
-    bool hearLightRainOnce(std::chrono::milliseconds timeout, double& last) {
-        std::size_t cursor = m_recorder->sampleCount();
-        int run = 0;
-        return pollUntil(
-            [&] {
-                const std::vector<float> samples = m_recorder->samples(cursor);
-                std::size_t used = 0;
-                for (; used + kWindow <= samples.size() && run < 3; used += kWindow) {
-                    last = ToneMeter::decibels(
-                        ToneMeter::amplitude(samples, used, kWindow, kLightRainHz, kRate), kToneAmplitude);
-                    run = std::abs(last - kDefaultLevelDb) <= kToleranceDb ? run + 1 : 0;
-                }
-                cursor += used;
-                return run >= 3;
-            },
-            timeout);
+    // Whether Light Rain plays, once, at its default level from now on. Two
+    // mixers would play it twice: 3 to 6 dB louder or, out of phase, quieter.
+    bool hearLightRainOnce(std::chrono::milliseconds timeout) {
+        m_listener->skipToNow();
+        return m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, timeout)
+            .has_value();
     }
 
     // The mixer of the program with that process id, once it is on the screen.
     std::optional<TopLevelWindow> mixerOf(pid_t pid, std::chrono::milliseconds timeout) {
-        std::optional<TopLevelWindow> mixer;
-        pollUntil(
-            [&] {
-                for (const TopLevelWindow& w : m_windows->viewableWindowsOf(pid))
-                    if (w.name == kMainCaption)
-                        mixer = w;
-                return mixer.has_value();
-            },
-            timeout);
-        return mixer;
+        return m_session->windowOf(pid, kMainCaption, timeout);
     }
 
-    // Viewable top-level windows of any process other than pid.
+    // Viewable top-level windows of any other program than pid (the window
+    // manager's own windows carry no process id).
     std::size_t windowsNotOf(pid_t pid) {
         std::size_t count = 0;
         for (const TopLevelWindow& w : m_windows->topLevelWindows())
-            if (w.viewable && w.pid != pid)
+            if (w.viewable && w.pid > 0 && w.pid != pid)
                 ++count;
         return count;
     }
 
-    fs::path m_folder;
-    std::unique_ptr<VirtualDisplay> m_display;
+    std::unique_ptr<DesktopSession> m_session;
+    WindowProbe* m_windows = nullptr;
     std::unique_ptr<PulseServer> m_server;
-    std::unique_ptr<WindowProbe> m_windows;
+    std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<MonitorRecorder> m_recorder;
+    std::unique_ptr<Listener> m_listener;
     std::vector<std::unique_ptr<Subprocess>> m_programs;
 };
 
@@ -159,8 +97,7 @@ protected:
 // neither a window nor a sound stream.
 TEST_F(InstanceE2eTest, aSecondStartBringsTheRunningMixerToTheFrontAndEnds) {
     Subprocess& first = start();
-    double level = 0;
-    ASSERT_TRUE(hearLightRainOnce(20s, level)) << "Light Rain was not heard; last level " << level << " dB";
+    ASSERT_TRUE(hearLightRainOnce(20s)) << "Light Rain was not heard; last window: " << m_listener->last();
     const std::optional<TopLevelWindow> mixer = mixerOf(first.pid(), 10s);
     ASSERT_TRUE(mixer) << "the mixer is not on the screen";
     ASSERT_TRUE(pollUntil(
@@ -187,8 +124,8 @@ TEST_F(InstanceE2eTest, aSecondStartBringsTheRunningMixerToTheFrontAndEnds) {
         << "the mixer does not have the focus";
     EXPECT_EQ(windowsNotOf(first.pid()), 0u) << "the second start opened a window";
     EXPECT_EQ(m_server->sinkInputs().size(), 1u) << "more than one output stream";
-    EXPECT_TRUE(hearLightRainOnce(5s, level))
-        << "Light Rain does not play once; last level " << level << " dB";
+    EXPECT_TRUE(hearLightRainOnce(5s))
+        << "Light Rain does not play once; last window: " << m_listener->last();
     EXPECT_TRUE(first.running()) << "the first instance ended";
 }
 
@@ -196,15 +133,15 @@ TEST_F(InstanceE2eTest, aSecondStartBringsTheRunningMixerToTheFrontAndEnds) {
 // next start is the first again.
 TEST_F(InstanceE2eTest, aStartAfterTheFirstWasKilledStartsNormally) {
     Subprocess& killed = start();
-    double level = 0;
-    ASSERT_TRUE(hearLightRainOnce(20s, level)) << "Light Rain was not heard; last level " << level << " dB";
+    ASSERT_TRUE(hearLightRainOnce(20s)) << "Light Rain was not heard; last window: " << m_listener->last();
     ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
     ASSERT_TRUE(killed.waitFor(10s));
     ASSERT_TRUE(m_server->waitForSinkInputs(0, 10s));
     ASSERT_TRUE(fs::exists(runtimeFolder() / "lullabrook.socket")) << "nothing was left behind to test with";
 
     Subprocess& next = start();
-    EXPECT_TRUE(hearLightRainOnce(20s, level)) << "the next start plays no Light Rain; last level " << level;
+    EXPECT_TRUE(hearLightRainOnce(20s))
+        << "the next start plays no Light Rain; last window: " << m_listener->last();
     EXPECT_TRUE(mixerOf(next.pid(), 10s)) << "the next start shows no mixer";
     EXPECT_TRUE(next.running()) << "the next start ended";
     EXPECT_EQ(m_server->sinkInputs().size(), 1u);
@@ -228,9 +165,8 @@ TEST_F(InstanceE2eTest, twoStartsAtTheSameMomentMakeOneMixer) {
         20s))
         << "neither start ended";
     EXPECT_EQ(*status, 0);
-    double level = 0;
-    EXPECT_TRUE(hearLightRainOnce(20s, level))
-        << "Light Rain does not play once; last level " << level << " dB";
+    EXPECT_TRUE(hearLightRainOnce(20s))
+        << "Light Rain does not play once; last window: " << m_listener->last();
     EXPECT_TRUE(mixerOf(running->pid(), 10s)) << "the remaining start shows no mixer";
     EXPECT_TRUE(running->running()) << "both starts ended";
     EXPECT_EQ(windowsNotOf(running->pid()), 0u);

@@ -1,15 +1,14 @@
 // The program as the Debian package installs it, unpacked by the package
 // test with dpkg -x: started through /usr/bin/lullabrook of the unpacked
-// tree from another folder, on a private X display with a private sound
-// server. It finds its recordings through the links of its application
+// tree from another folder, on a private X display with a window manager and
+// a private sound server. It finds its recordings through the links of its application
 // folder, plays Light Rain, shows the mixer with the window class that the
 // packaged desktop entry names, and ends with status 0 when the mixer is
 // closed.
 
+#include "DesktopSession.h"
 #include "PulseServer.h"
 #include "Subprocess.h"
-#include "VirtualDisplay.h"
-#include "WindowProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -46,24 +45,24 @@ std::string desktopValue(const std::string& key) {
 }
 
 TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
-    if (!VirtualDisplay::installed() || !PulseServer::installed() || !Subprocess::onPath("xprop"))
-        GTEST_SKIP() << "Xvfb, pulseaudio or xprop is not installed";
+    if (const std::string missing = DesktopSession::missingTool(); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed";
+    if (!PulseServer::installed() || !Subprocess::onPath("xprop"))
+        GTEST_SKIP() << "pulseaudio or xprop is not installed";
     ASSERT_TRUE(fs::exists(kRoot / "usr/bin/lullabrook"))
         << "no unpacked package: run the test Package.* first";
-    VirtualDisplay display;
+    DesktopSession session;
+    WindowProbe& windows = session.windows();
     PulseServer server;
-    WindowProbe windows(display.name());
     const auto recorder = server.recordMonitor();
     const std::string runtime = (fs::path(::testing::TempDir()) / "lullabrook-package-runtime").string();
     fs::remove_all(runtime);
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    Subprocess program(
-        {{(kRoot / "usr/bin/lullabrook").string()},
-         withVariables(server.clientEnvironment(),
-                       {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime}),
-         false,
-         false});
+    Subprocess program({{(kRoot / "usr/bin/lullabrook").string()},
+                        session.programEnvironment(server.clientEnvironment(), runtime),
+                        false,
+                        false});
 
     // Light Rain: a second of sound well above silence (its default level
     // puts the recording, at -24 LUFS, near -45 dBFS).
@@ -86,24 +85,16 @@ TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
     EXPECT_EQ(server.sinkInputs().size(), 1u);
 
     // The mixer, with the window class the desktop entry names.
-    TopLevelWindow mixer;
-    const auto found = [&] {
-        for (const TopLevelWindow& w : windows.viewableWindowsOf(program.pid()))
-            if (w.name == kMainCaption)
-                mixer = w;
-        return mixer.id != 0;
-    };
-    for (const auto until = Clock::now() + 10s; !found() && Clock::now() < until;)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_NE(mixer.id, 0u) << "the mixer is not on the screen";
-    const ProcessResult wmClass =
-        Subprocess::run({"xprop", "-display", display.name(), "-id", std::to_string(mixer.id), "WM_CLASS"});
+    const std::optional<TopLevelWindow> mixer = session.windowOf(program.pid(), kMainCaption, 10s);
+    ASSERT_TRUE(mixer) << "the mixer is not on the screen";
+    const ProcessResult wmClass = Subprocess::run(
+        {"xprop", "-display", session.displayName(), "-id", std::to_string(mixer->id), "WM_CLASS"});
     const std::string startupClass = desktopValue("StartupWMClass");
     ASSERT_FALSE(startupClass.empty()) << "the packaged entry has no StartupWMClass";
     EXPECT_NE(wmClass.output.find(", \"" + startupClass + "\""), std::string::npos)
         << "the window class is " << wmClass.output << "; the entry names " << startupClass;
 
-    windows.sendCloseRequest(mixer.id);
+    windows.sendCloseRequest(mixer->id);
     const std::optional<int> status = program.waitFor(15s);
     ASSERT_TRUE(status) << "the program did not end after its window's close request";
     EXPECT_EQ(*status, 0);

@@ -8,13 +8,11 @@
 // one frequency per channel, so the recorded output tells exactly which
 // channels sound and at what level.
 
+#include "DesktopSession.h"
 #include "Listener.h"
 #include "ProgramFolder.h"
 #include "PulseServer.h"
 #include "Subprocess.h"
-#include "VirtualDisplay.h"
-#include "WindowManager.h"
-#include "WindowProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -43,19 +41,16 @@ constexpr const char* kMainCaption = "lullabrook.example";
 class ProgramE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!VirtualDisplay::installed())
-            GTEST_SKIP() << "Xvfb is not installed";
+        if (const std::string missing = DesktopSession::missingTool(); !missing.empty())
+            GTEST_SKIP() << missing << " is not installed";
         if (!PulseServer::installed())
             GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
         ASSERT_TRUE(fs::exists(fs::path(LULLABROOK_APP_DIR) / "h_point.cur"))
             << "the build's cursor file is missing: build the target lullabrook_assets";
-        if (!WindowManager::installed())
-            GTEST_SKIP() << "openbox is not installed";
-        m_display = std::make_unique<VirtualDisplay>();
-        m_windowManager = std::make_unique<WindowManager>(m_display->name());
+        m_session = std::make_unique<DesktopSession>();
+        m_windows = &m_session->windows();
         m_server = std::make_unique<PulseServer>();
         m_folder = std::make_unique<ProgramFolder>();
-        m_windows = std::make_unique<WindowProbe>(m_display->name());
         m_recorder = m_server->recordMonitor();
         m_listener = std::make_unique<Listener>(*m_recorder);
         ASSERT_TRUE(m_recorder->waitForSamples(kWindow, 10s)) << "parec records nothing";
@@ -68,11 +63,9 @@ protected:
 
     void startProgram() {
         const char* path = std::getenv("PATH");
-        const std::vector<std::string> env =
-            withVariables(m_server->clientEnvironment(),
-                          {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
-                           "XDG_RUNTIME_DIR=" + m_folder->runtimeFolder(),
-                           "PATH=" + m_folder->tools() + ":" + (path ? path : "/usr/bin:/bin")});
+        const std::vector<std::string> env = withVariables(
+            m_session->programEnvironment(m_server->clientEnvironment(), m_folder->runtimeFolder()),
+            {"PATH=" + m_folder->tools() + ":" + (path ? path : "/usr/bin:/bin")});
         m_started = Clock::now();
         m_program =
             std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false});
@@ -93,39 +86,15 @@ protected:
     }
 
     // A real pointer click (through the XTEST extension) in the middle of
-    // title `channel` of the mixer window. The X server handles the move and
-    // the click in order, so no --sync is needed (it would wait for ever
-    // when the pointer is on that spot already). Two clicks at one place
-    // within the toolkit's double-click time (400 ms unless the desktop sets
-    // another) are a double click, which the title takes as one click; so a
-    // click comes no sooner than kClickSpacing after the one before it.
+    // title `channel` of the mixer window.
     void clickTitle(const TopLevelWindow& main, int channel) {
-        if (m_lastClick)
-            std::this_thread::sleep_until(*m_lastClick + kClickSpacing);
         const int menuBarHeight = main.height - kClientHeight;
-        const int x = 48;
-        const int y = menuBarHeight + 24 * (channel + 1) + 12;
-        const ProcessResult result =
-            Subprocess::run({"xdotool", "mousemove", "--window", std::to_string(main.id), std::to_string(x),
-                             std::to_string(y), "click", "1"},
-                            withVariables(currentEnvironment(), {"DISPLAY=" + m_display->name()}));
-        m_lastClick = Clock::now();
-        ASSERT_EQ(result.exitStatus, 0) << "xdotool failed";
+        m_session->click(main.id, 48, menuBarHeight + 24 * (channel + 1) + 12);
     }
 
-    // Types keys on the display through the XTEST extension, as a keyboard
-    // does: each goes to the window that has the input focus. Key names are
-    // X keysym names ("x", "Return", "Tab", "space"), "alt+h" a combination.
-    void typeKeys(const std::vector<std::string>& keys) {
-        std::vector<std::string> argv = {"xdotool", "key", "--delay", "100"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        const ProcessResult result =
-            Subprocess::run(argv, withVariables(currentEnvironment(), {"DISPLAY=" + m_display->name()}));
-        ASSERT_EQ(result.exitStatus, 0) << "xdotool failed";
-    }
-
+    void typeKeys(const std::vector<std::string>& keys) { m_session->typeKeys(keys); }
     bool waitForFocus(unsigned long window, std::chrono::milliseconds timeout) {
-        return pollUntil([&] { return m_windows->focusedTopLevel() == window; }, timeout);
+        return m_session->waitForFocus(window, timeout);
     }
 
     // The program's viewable window other than the mixer, once there is
@@ -146,26 +115,20 @@ protected:
         return second;
     }
 
-    static constexpr auto kClickSpacing = std::chrono::milliseconds(1000);
-
-    std::unique_ptr<VirtualDisplay> m_display;
-    std::unique_ptr<WindowManager> m_windowManager;
+    std::unique_ptr<DesktopSession> m_session;
+    WindowProbe* m_windows = nullptr;
     std::unique_ptr<PulseServer> m_server;
     std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<WindowProbe> m_windows;
     std::unique_ptr<MonitorRecorder> m_recorder;
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<Subprocess> m_program;
     Clock::time_point m_started;
-    std::optional<Clock::time_point> m_lastClick;
 };
 
 // The whole of one session: start-up, the splash going, a channel switched
 // on and off by its title, Light Rain off and on again, and the window
 // closed while it plays.
 TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEndsQuietly) {
-    if (!Subprocess::onPath("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed";
     startProgram();
 
     // Start-up: Light Rain alone, at its default level.
@@ -268,8 +231,6 @@ TEST_F(ProgramE2eTest, closingDuringTheSplashEndsTheProgram) {
 // the Instructions window the first Tab goes from the picture to the visit
 // button, which Space presses.
 TEST_F(ProgramE2eTest, aKeyClosesTheSplashAtOnceAndTabThenSpacePressesTheInstructionsVisitButton) {
-    if (!Subprocess::onPath("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed";
     startProgram();
     const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
     const TopLevelWindow* main = findMain(windows);
@@ -296,11 +257,39 @@ TEST_F(ProgramE2eTest, aKeyClosesTheSplashAtOnceAndTabThenSpacePressesTheInstruc
         << "the Instructions window did not stay open";
 }
 
+// The desktop's opener fails (xdg-open's status 3: no method available):
+// the visit button says so in the program's message box, and the window
+// that has the button stays open once the message is closed.
+TEST_F(ProgramE2eTest, aFailingOpenerGivesTheBrowserMessageAndTheWindowStays) {
+    m_folder->setOpenerStatus(3);
+    startProgram();
+    const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
+    const TopLevelWindow* main = findMain(windows);
+    ASSERT_NE(main, nullptr) << "the mixer did not come up with the splash";
+    const TopLevelWindow mixer = *main;
+    const TopLevelWindow splash = windows[0].id == mixer.id ? windows[1] : windows[0];
+    ASSERT_TRUE(waitForFocus(splash.id, 5s)) << "the splash does not have the focus";
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"x"}));
+    ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer did not get the keyboard back";
+
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"alt+h", "i"}));
+    const std::optional<TopLevelWindow> instructions = waitForSecondWindow(mixer.id, 10s);
+    ASSERT_TRUE(instructions) << "Help > Instructions did not bring up the Instructions window";
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"Tab", "space"}));
+    const std::optional<TopLevelWindow> box = m_session->windowOf(m_program->pid(), "Error", 10s);
+    ASSERT_TRUE(box) << "no message box after the opener failed";
+    EXPECT_EQ(m_folder->opened(), "https://lullabrook.example\n");
+    ASSERT_TRUE(waitForFocus(box->id, 5s)) << "the message box does not have the focus";
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"Return"}));
+    EXPECT_TRUE(pollUntil([&] { return !m_windows->exists(box->id); }, 5s))
+        << "Return did not close the message";
+    EXPECT_TRUE(waitForFocus(instructions->id, 5s)) << "the Instructions window did not stay open";
+    EXPECT_TRUE(m_program->running());
+}
+
 // The About window opened from Help > About, once the splash has gone:
 // Return and Escape close it, Left does not.
 TEST_F(ProgramE2eTest, helpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
-    if (!Subprocess::onPath("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed";
     startProgram();
     const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
     const TopLevelWindow* main = findMain(windows);

@@ -80,8 +80,8 @@ public:
     std::string tools() const { return (m_path / "tools").string(); }
     void setOpenerStatus(int status) const {
         const std::filesystem::path opener = m_path / "tools" / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << openedList().string() << "'\nexit "
-                              << status << "\n";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << openedList().string()
+                              << "'\nexit " << status << "\n";
         std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     }
     std::filesystem::path openedList() const { return m_path / "opened"; }

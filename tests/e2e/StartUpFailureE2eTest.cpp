@@ -1,0 +1,153 @@
+// The built program started where it cannot start, on a private X display
+// with a window manager: no sound output, or a cursor file that is not a
+// file. It shows the message over the mixer, writes the same message on
+// standard error, and ends with a failure status once the user closes the
+// message; never a crash, never a hang.
+
+#include "DesktopSession.h"
+#include "ProgramFolder.h"
+#include "PulseServer.h"
+#include "Subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace lullabrook::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kMainCaption = "lullabrook.example";
+constexpr const char* kAppTitle = "Lullabrook";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class StartUpFailureE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string missing = DesktopSession::missingTool(); !missing.empty())
+            GTEST_SKIP() << missing << " is not installed";
+        if (!PulseServer::installed())
+            GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
+        m_session = std::make_unique<DesktopSession>();
+        m_folder = std::make_unique<ProgramFolder>();
+    }
+    void TearDown() override {
+        if (m_program)
+            m_program->stop();
+    }
+
+    fs::path errorFile() const { return m_folder->path() / "stderr.txt"; }
+
+    void startProgram(const std::vector<std::string>& soundEnvironment) {
+        const std::vector<std::string> env = withVariables(
+            m_session->programEnvironment(currentEnvironment(), m_folder->runtimeFolder()), soundEnvironment);
+        m_started = Clock::now();
+        m_program = std::make_unique<Subprocess>(
+            Subprocess::Options{{m_folder->program()}, env, false, false, errorFile().string()});
+    }
+
+    // Waits for the message box on top of the program's other windows (the
+    // mixer, and the splash once start-up has shown it), checks it, closes
+    // it as a window manager does, and checks how the program ends.
+    void expectMessageThenEnd(const std::string& message, std::size_t windowsUnderIt) {
+        WindowProbe& windows = m_session->windows();
+        std::vector<TopLevelWindow> shown;
+        const auto boxOnTop = [&] {
+            shown = windows.viewableWindowsOf(m_program->pid());
+            return shown.size() == windowsUnderIt + 1 && shown.back().name == kAppTitle &&
+                   windows.focusedTopLevel() == shown.back().id;
+        };
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline && m_program->running() && !boxOnTop())
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(m_program->running())
+            << "the program ended with status " << m_program->waitFor(0ms).value_or(-1)
+            << " before it showed a message; its standard error:\n"
+            << readFile(errorFile());
+        ASSERT_TRUE(boxOnTop()) << "no message box titled " << kAppTitle << " over the program's "
+                                << windowsUnderIt << " windows; standard error:\n"
+                                << readFile(errorFile());
+        ASSERT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& w) {
+            return w.name == kMainCaption;
+        })) << "the mixer is not on the screen under the message";
+        const TopLevelWindow box = shown.back();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_started);
+        std::cout << "the message was on the screen " << took.count() << " ms after the start\n";
+
+        windows.sendCloseRequest(box.id);
+        const std::optional<int> status = m_program->waitFor(15s);
+        ASSERT_TRUE(status) << "the program did not end after its message was closed";
+        EXPECT_EQ(*status, 1) << "a failure status below 128, not a signal";
+        EXPECT_NE(readFile(errorFile()).find(message), std::string::npos) << "standard error:\n"
+                                                                          << readFile(errorFile());
+        EXPECT_TRUE(windows.viewableWindowsOf(m_program->pid()).empty());
+    }
+
+    std::unique_ptr<DesktopSession> m_session;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<Subprocess> m_program;
+    Clock::time_point m_started;
+};
+
+// The sound server answers but has no output device: a sound system with no
+// device in it.
+TEST_F(StartUpFailureE2eTest, aServerWithoutAnOutputEndsWithNoSoundSystem) {
+    PulseServer::Options options;
+    options.withSink = false;
+    PulseServer server(options);
+    startProgram({"PULSE_SERVER=" + server.serverAddress()});
+    expectMessageThenEnd("Unable to Continue, no sound system.", 1);
+}
+
+// No sound server answers and the only sound driver allowed is the one that
+// needs it: no sound system can be made at all.
+TEST_F(StartUpFailureE2eTest, noSoundServerEndsWithDirectSoundNotInstalled) {
+    startProgram(
+        {"PULSE_SERVER=unix:" + (m_folder->path() / "no-server").string(), "SDL_AUDIODRIVER=pulseaudio"});
+    expectMessageThenEnd("Unable to Continue, Direct Sound not installed.", 1);
+}
+
+// A cursor file that is no file to read: a FIFO, which would block its
+// reader until someone writes to it, or a link to a device without end.
+// Start-up reports it at once, naming the file and the cause.
+TEST_F(StartUpFailureE2eTest, aCursorThatIsNotAFileIsReportedAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file (a FIFO)"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "not a regular file (a device)"},
+    };
+    PulseServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path cursor = m_folder->path() / "h_point.cur";
+        fs::remove(cursor);
+        ASSERT_NO_FATAL_FAILURE(c.make(cursor));
+        startProgram(server.clientEnvironment());
+        // The mixer and the splash, which start-up shows before it loads
+        // the recordings and the cursor.
+        expectMessageThenEnd(std::string("h_point.cur': ") + c.cause, 2);
+        m_program.reset();
+    }
+}
+
+}  // namespace
+}  // namespace lullabrook::testing
