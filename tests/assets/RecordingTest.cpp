@@ -212,14 +212,20 @@ const DescriptorCase kDescriptors[] = {
      [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.3, 1.0},
     {"HeavyWavesBrightenAsTheySwell", "Nature Waves Heavy.wav", "level-brightness correlation below 2 kHz",
      [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.3, 1.0},
+    // The rains' ranges are those of real rain measured the same way: the
+    // real light rain ticks 2.9 times a second and its kurtosis above 2 kHz
+    // is 6.97 (a dense hiss with a few sharp ticks, not sparse clicks in
+    // silence); the two real heavy rains tick 0.5 times a second, their
+    // kurtosis is 3.59 and 3.91, and 0.5 and 4.5 % of their power lies
+    // between 100 and 300 Hz (the real light rain's 0.4 %).
     {"LightRainFallsInDistinctDrops", "Nature Rain Light.wav", "distinct drops per second",
-     [](const auto& x) { return transientRate(x, kRate, kDropDetector); }, 20.0, 150.0},
+     [](const auto& x) { return transientRate(x, kRate, kDropDetector); }, 1.5, 8.0},
     {"LightRainIsSparse", "Nature Rain Light.wav", "kurtosis above 2 kHz",
-     [](const auto& x) { return kurtosis(x, kRate, 2000.0); }, 15.0, 1e9},
+     [](const auto& x) { return kurtosis(x, kRate, 2000.0); }, 5.0, 12.0},
     {"HeavyRainIsDense", "Nature rain heavy.wav", "kurtosis above 2 kHz",
-     [](const auto& x) { return kurtosis(x, kRate, 2000.0); }, 3.0, 8.0},
+     [](const auto& x) { return kurtosis(x, kRate, 2000.0); }, 3.0, 4.5},
     {"HeavyRainRoars", "Nature rain heavy.wav", "share of power 100 to 300 Hz",
-     [](const auto& x) { return share(x, 100.0, 300.0); }, 0.1, 1.0},
+     [](const auto& x) { return share(x, 100.0, 300.0); }, 0.01, 0.1},
     {"StreamBubblesRing", "Nature stream.wav", "spectral flatness 500 Hz to 4 kHz",
      [](const auto& x) { return spectralFlatness(x, kRate, 500.0, 4000.0); }, 0.0, 0.3},
     {"WaterfallHasALowBody", "Nature Waterfall.wav", "share of power 40 to 400 Hz",
@@ -273,6 +279,8 @@ const ContrastCase kContrasts[] = {
     {"PinkNoiseDoesNotBrighten", "LightWavesBrightenAsTheySwell", "Noise Pink.wav"},
     {"HeavyRainHasNoDistinctDrops", "LightRainFallsInDistinctDrops", "Nature rain heavy.wav"},
     {"LightRainIsNotDense", "HeavyRainIsDense", "Nature Rain Light.wav"},
+    {"HeavyRainIsNotSparse", "LightRainIsSparse", "Nature rain heavy.wav"},
+    {"LightRainDoesNotRoar", "HeavyRainRoars", "Nature Rain Light.wav"},
     {"WhiteNoiseDoesNotRing", "StreamBubblesRing", "Noise White.wav"},
     {"HurricaneIsNotSteady", "WaterfallIsSteady", "Nature Hurricane.wav"},
     {"WaterfallDoesNotCrackle", "FireCracklesAFewTimesASecond", "Nature Waterfall.wav"},
