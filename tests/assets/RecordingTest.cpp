@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -212,14 +213,29 @@ const DescriptorCase kDescriptors[] = {
      [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.3, 1.0},
     {"HeavyWavesBrightenAsTheySwell", "Nature Waves Heavy.wav", "level-brightness correlation below 2 kHz",
      [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.3, 1.0},
+    // The rains' ranges are those of real rain measured the same way: the
+    // real light rain ticks 2.9 times a second and its kurtosis above 2 kHz
+    // is 6.97 (a dense hiss with a few sharp ticks, not sparse clicks in
+    // silence); the two real heavy rains tick 0.5 times a second, their
+    // kurtosis is 3.59 and 3.91, and 0.5 and 4.5 % of their power lies
+    // between 100 and 300 Hz (the real light rain's 0.4 %).
     {"LightRainFallsInDistinctDrops", "Nature Rain Light.wav", "distinct drops per second",
-     [](const auto& x) { return transientRate(x, kRate, kDropDetector); }, 20.0, 150.0},
+     [](const auto& x) { return transientRate(x, kRate, kDropDetector); }, 1.5, 8.0},
     {"LightRainIsSparse", "Nature Rain Light.wav", "kurtosis above 2 kHz",
-     [](const auto& x) { return kurtosis(x, kRate, 2000.0); }, 15.0, 1e9},
+     [](const auto& x) { return kurtosis(x, kRate, 2000.0); }, 5.0, 12.0},
     {"HeavyRainIsDense", "Nature rain heavy.wav", "kurtosis above 2 kHz",
-     [](const auto& x) { return kurtosis(x, kRate, 2000.0); }, 3.0, 8.0},
+     [](const auto& x) { return kurtosis(x, kRate, 2000.0); }, 3.0, 4.5},
     {"HeavyRainRoars", "Nature rain heavy.wav", "share of power 100 to 300 Hz",
-     [](const auto& x) { return share(x, 100.0, 300.0); }, 0.1, 1.0},
+     [](const auto& x) { return share(x, 100.0, 300.0); }, 0.01, 0.1},
+    // No burst stands out of the rain for a listener to recognise when the
+    // loop comes round: 50 ms frames 6 dB above the median of the 5 s round
+    // them, a few in a loop at most (the real light and heavy rains: none).
+    {"LightRainHasNoBurstToRecognise", "Nature Rain Light.wav", "bursts 6 dB above the running median",
+     [](const auto& x) { return static_cast<double>(burstsAboveRunningMedian(x, kRate, 0.05, 2.5, 6.0)); },
+     0.0, 3.0},
+    {"HeavyRainHasNoBurstToRecognise", "Nature rain heavy.wav", "bursts 6 dB above the running median",
+     [](const auto& x) { return static_cast<double>(burstsAboveRunningMedian(x, kRate, 0.05, 2.5, 6.0)); },
+     0.0, 3.0},
     {"StreamBubblesRing", "Nature stream.wav", "spectral flatness 500 Hz to 4 kHz",
      [](const auto& x) { return spectralFlatness(x, kRate, 500.0, 4000.0); }, 0.0, 0.3},
     {"WaterfallHasALowBody", "Nature Waterfall.wav", "share of power 40 to 400 Hz",
@@ -273,6 +289,8 @@ const ContrastCase kContrasts[] = {
     {"PinkNoiseDoesNotBrighten", "LightWavesBrightenAsTheySwell", "Noise Pink.wav"},
     {"HeavyRainHasNoDistinctDrops", "LightRainFallsInDistinctDrops", "Nature rain heavy.wav"},
     {"LightRainIsNotDense", "HeavyRainIsDense", "Nature Rain Light.wav"},
+    {"HeavyRainIsNotSparse", "LightRainIsSparse", "Nature rain heavy.wav"},
+    {"LightRainDoesNotRoar", "HeavyRainRoars", "Nature Rain Light.wav"},
     {"WhiteNoiseDoesNotRing", "StreamBubblesRing", "Noise White.wav"},
     {"HurricaneIsNotSteady", "WaterfallIsSteady", "Nature Hurricane.wav"},
     {"WaterfallDoesNotCrackle", "FireCracklesAFewTimesASecond", "Nature Waterfall.wav"},
@@ -305,6 +323,29 @@ TEST_P(DescriptorContrastTest, FailsOnTheOtherSound) {
 
 INSTANTIATE_TEST_SUITE_P(Sounds, DescriptorContrastTest, ::testing::ValuesIn(kContrasts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// No recording should hold the bursts that the burst count looks for, so it
+// is shown them on a signal made for it: steady noise has none; two bursts
+// 10 dB up, one of them running across the end of the loop into its start,
+// count as two.
+TEST(BurstCountTest, SeesEachBurstOnceAndNothingInSteadyNoise) {
+    std::vector<double> noise(static_cast<std::size_t>(20.0 * kRate));
+    std::uint32_t state = 12345;
+    for (double& v : noise) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<double>(state) / 4294967296.0 - 0.5;
+    }
+    EXPECT_EQ(burstsAboveRunningMedian(noise, kRate, 0.05, 2.5, 6.0), 0u);
+    const auto burst = [&](double fromSeconds, double seconds) {
+        const auto from = static_cast<std::size_t>(fromSeconds * kRate);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * kRate); ++i) {
+            noise[(from + i) % noise.size()] *= std::sqrt(10.0);
+        }
+    };
+    burst(8.0, 0.2);
+    burst(19.95, 0.1);
+    EXPECT_EQ(burstsAboveRunningMedian(noise, kRate, 0.05, 2.5, 6.0), 2u);
+}
 
 }  // namespace
 }  // namespace lullabrook::analysis

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -341,6 +342,36 @@ std::vector<double> frameLevelsDb(const std::vector<double>& signal, std::size_t
 double levelSpreadDb(const std::vector<double>& signal, double rate, double frameSeconds) {
     const auto levels = frameLevelsDb(signal, static_cast<std::size_t>(frameSeconds * rate));
     return percentile(levels, 90.0) - percentile(levels, 10.0);
+}
+
+std::size_t burstsAboveRunningMedian(const std::vector<double>& signal, double rate, double frameSeconds,
+                                     double medianSeconds, double thresholdDb) {
+    const auto levels = frameLevelsDb(signal, static_cast<std::size_t>(frameSeconds * rate));
+    const std::size_t m = levels.size();
+    const auto half = std::min((m - 1) / 2, static_cast<std::size_t>(medianSeconds / frameSeconds));
+    std::vector<double> window(2 * half + 1);
+    std::size_t bursts = 0;
+    bool previousAbove = false;
+    bool firstAbove = false;
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = 0; j < window.size(); ++j) {
+            window[j] = levels[(i + m + j - half) % m];
+        }
+        std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(half), window.end());
+        const bool above = levels[i] >= window[half] + thresholdDb;
+        if (above && !previousAbove) {
+            ++bursts;
+        }
+        if (i == 0) {
+            firstAbove = above;
+        }
+        previousAbove = above;
+    }
+    // A run across the end of the loop goes on at the start: one burst.
+    if (bursts > 1 && firstAbove && previousAbove) {
+        --bursts;
+    }
+    return bursts;
 }
 
 double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow) {

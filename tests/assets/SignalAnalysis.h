@@ -89,6 +89,13 @@ std::vector<double> frameLevelsDb(const std::vector<double>& signal, std::size_t
 // gusty one.
 double levelSpreadDb(const std::vector<double>& signal, double rate, double frameSeconds);
 
+// Bursts that stand out of a texture, which a listener notices coming round
+// again with the loop: runs of frameSeconds-long frames whose level lies at
+// least thresholdDb above the median level of the frames within
+// medianSeconds either side (round the loop), each run counted once.
+std::size_t burstsAboveRunningMedian(const std::vector<double>& signal, double rate, double frameSeconds,
+                                     double medianSeconds, double thresholdDb);
+
 // Mean period in seconds of the slow swells of a sound: peaks of its level
 // (50 ms frames, smoothed over a second) that stand at least 6 dB above the
 // lowest level within halfWindow seconds either side, counted round the
