@@ -228,6 +228,10 @@ const DescriptorCase kDescriptors[] = {
      [](const auto& x) { return levelSpreadDb(x, kRate, 0.4); }, 0.0, 3.0},
     {"FireCracklesAFewTimesASecond", "Nature fire.wav", "crackles per second",
      [](const auto& x) { return transientRate(x, kRate, kCrackleDetector); }, 1.0, 10.0},
+    // No loop a listener learns: a burst that stands out of the hiss is
+    // heard to come back each time round, so a loop has a few at most.
+    {"FireHissIsNearlySteady", "Nature fire.wav", "bursts above 2 kHz per loop",
+     [](const auto& x) { return static_cast<double>(highBandBursts(x, kRate, 2000.0, 6.0)); }, 0.0, 3.0},
     {"BlizzardCarriesSnow", "Nature blizzard.wav", "share of power above 4 kHz",
      [](const auto& x) { return share(x, 4000.0, 11025.0); }, 0.05, 1.0},
     {"BlizzardGusts", "Nature blizzard.wav", "level spread of 0.4 s frames, dB",
@@ -276,6 +280,7 @@ const ContrastCase kContrasts[] = {
     {"WhiteNoiseDoesNotRing", "StreamBubblesRing", "Noise White.wav"},
     {"HurricaneIsNotSteady", "WaterfallIsSteady", "Nature Hurricane.wav"},
     {"WaterfallDoesNotCrackle", "FireCracklesAFewTimesASecond", "Nature Waterfall.wav"},
+    {"BreakingWavesBurst", "FireHissIsNearlySteady", "Nature Waves Heavy.wav"},
     {"HurricaneCarriesNoSnow", "BlizzardCarriesSnow", "Nature Hurricane.wav"},
     {"BlizzardIsNotLow", "HurricaneIsLow", "Nature blizzard.wav"},
 };
