@@ -1,9 +1,11 @@
 #include "Bubble.h"
 #include "Layers.h"
+#include "OnePole.h"
 #include "Recipes.h"
 #include "Shapes.h"
 #include "Svf.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lullabrook {
@@ -16,6 +18,31 @@ double skewedRadius(Random& rng, double smallest, double largest, double skew) {
     return smallest * std::pow(largest / smallest, std::pow(rng.uniform(), skew));
 }
 
+// Radii of bubbles that falling and tumbling water draws under: their
+// numbers fall as r^-3/2 below the size at which turbulence breaks bubbles
+// up (the Hinze scale, about 1 mm in a stream) and as r^-10/3 above it, as
+// measured under breaking water (Deane and Stokes, 2002). Drawn by
+// inverting the distribution, piece by piece.
+double entrainedRadius(Random& rng, double smallest, double hinze, double largest) {
+    // Integrals of r^-a from the lower to the upper end of each piece, the
+    // second scaled to meet the first at the Hinze scale.
+    const auto integral = [](double a, double from, double to) {
+        return (std::pow(from, 1.0 - a) - std::pow(to, 1.0 - a)) / (a - 1.0);
+    };
+    const double smallA = 1.5;
+    const double largeA = 10.0 / 3.0;
+    const double join = std::pow(hinze, largeA - smallA);
+    const double small = integral(smallA, smallest, hinze);
+    const double large = join * integral(largeA, hinze, largest);
+    const double u = rng.uniform() * (small + large);
+    if (u < small) {
+        const double top = std::pow(smallest, 1.0 - smallA) - u * (smallA - 1.0);
+        return std::pow(top, 1.0 / (1.0 - smallA));
+    }
+    const double top = std::pow(hinze, 1.0 - largeA) - (u - small) / join * (largeA - 1.0);
+    return std::pow(top, 1.0 / (1.0 - largeA));
+}
+
 // A bubble's pitch rise: most bubbles ring deep in the water and hardly
 // rise; some burst out near the surface with a clear upward glide.
 double bubbleRise(Random& rng, double surfaceShare) {
@@ -23,12 +50,14 @@ double bubbleRise(Random& rng, double surfaceShare) {
 }
 
 // Narrow-band noise whose centre wobbles around centreHz (by up to
-// octaves either way) and whose level comes and goes: the babble of water
-// running over stones.
+// octaves either way, 1 to 10 times a second) and whose level sways by a
+// couple of decibels: the babble of water running over stones. The real
+// streams' envelopes hold only 8 to 9 % of their variance at 1.4 to 5.7 Hz
+// (-10.4 to -11.1 dB), so the babble does not pulse.
 Signal babble(const Loop& loop, Random& rng, double centreHz, double octaves, double q) {
     const std::size_t n = loop.frames();
     const Signal noise = loop.whiteNoise(rng);
-    const Signal wobble = loop.modulator(rng, 0.5, 6.0);
+    const Signal wobble = loop.modulator(rng, 1.0, 10.0);
     const Signal level = loop.modulator(rng, 1.0, 8.0);
     Signal out(n);
     Svf filter;
@@ -38,11 +67,33 @@ Signal babble(const Loop& loop, Random& rng, double centreHz, double octaves, do
         }
         const double band = filter.process(noise[i]).band;
         if (keep) {
-            out[i] = band * layers::toUnit(1.5 * level[i]);
+            out[i] = band * std::exp(0.25 * level[i]);
         }
     });
     layers::normalise(out);
     return out;
+}
+
+// A drop falling back onto the water: the impact is a tick of a
+// millisecond or two, broadband from a corner at 1 to 2.5 kHz up to a
+// gentle roll-off at 3 to 8 kHz, and scaled so that its peak is level.
+void addSplash(Signal& out, std::size_t start, double level, Random& rng) {
+    const std::size_t n = out.size();
+    const double decay = rng.uniform(0.0003, 0.0012);
+    Svf tone;
+    tone.setFrequency(rng.logUniform(1000.0, 2500.0), 0.7071);
+    OnePole top(rng.logUniform(3000.0, 8000.0));
+    const auto frames = static_cast<std::size_t>(6.0 * decay * kSampleRate) + 2;
+    Signal tick(frames);
+    double peak = 1e-12;
+    for (std::size_t k = 0; k < frames; ++k) {
+        const double t = static_cast<double>(k) / kSampleRate;
+        tick[k] = top.process(tone.process(rng.gaussian() * std::exp(-t / decay)).high);
+        peak = std::max(peak, std::fabs(tick[k]));
+    }
+    for (std::size_t k = 0; k < frames; ++k) {
+        out[(start + k) % n] += level * tick[k] / peak;
+    }
 }
 
 }  // namespace
@@ -51,37 +102,59 @@ Signal makeStream(const Loop& loop, Random& rng) {
     const std::size_t n = loop.frames();
     Random bubbles = rng.split();
     Random water = rng.split();
+    Random drops = rng.split();
 
-    // Some 350 bubbles a second, bunched in bursts as the current carries
-    // them, radii 0.4 to 4 mm (750 Hz to 7.5 kHz), most of them small.
+    // The bubbles the current draws under at every fall over a stone: some
+    // 1,400 a second, their numbers drifting by a fifth either way as the
+    // flow does, radii 0.3 to 4 mm (10 kHz down to 750 Hz) in the sizes
+    // breaking water entrains. One in ten bursts at the surface with an
+    // upward glide: the real streams show short blips far more than swoops.
     const Signal bursts = loop.modulator(bubbles, 0.3, 3.0);
     Signal ring(n, 0.0);
-    const auto share = [&](std::size_t i) { return layers::toUnit(1.2 * bursts[i]); };
-    for (const std::size_t frame : loop.poissonEvents(bubbles, 700.0, share)) {
-        const double radius = skewedRadius(bubbles, 0.0004, 0.004, 3.0);
+    const auto share = [&](std::size_t i) { return 0.7 + 0.2 * std::tanh(bursts[i]); };
+    for (const std::size_t frame : loop.poissonEvents(bubbles, 2000.0, share)) {
+        const double radius = entrainedRadius(bubbles, 0.0003, 0.001, 0.004);
         const double depth = bubbles.uniform(0.2, 1.0);
-        Bubble::ofRadius(radius, bubbleRise(bubbles, 0.3), depth * depth).addTo(ring, frame);
+        Bubble::ofRadius(radius, bubbleRise(bubbles, 0.1), depth * depth).addTo(ring, frame);
     }
     layers::normalise(ring);
 
+    // The babble and the rush of the flow, the babble kept low enough that
+    // the third octaves at 800 Hz and 1 kHz (-8 dB) lie among the real
+    // streams' (-7 to -17 dB) rather than above them all.
     Signal out = ring;
-    layers::addScaled(out, babble(loop, water, 500.0, 0.6, 5.0), 0.55);
-    layers::addScaled(out, babble(loop, water, 1000.0, 0.5, 7.0), 0.4);
+    layers::addScaled(out, babble(loop, water, 500.0, 0.6, 5.0), 0.3);
+    layers::addScaled(out, babble(loop, water, 1000.0, 0.5, 7.0), 0.15);
     const Signal rush = loop.shapedNoise(water, [](double f) {
         return shapes::highPass(f, 120.0) * shapes::lowPass(f, 7000.0) / std::sqrt(f);
     });
     layers::addScaled(out, rush, 0.35);
 
-    // Sparkle: the splashing of small wavelets, 1.5 to 6 kHz, flickering.
+    // Sparkle: the fizz of the smallest bubbles bursting at the surface and
+    // of fine spray, 2 to 9 kHz, so many at once that it is nearly steady
+    // (a drift of about a decibel, slower than 0.5 Hz). Its weight brings
+    // the third octaves from 2 to 8 kHz to -13 dB, among the real streams'
+    // -7 to -14 dB (up to 5 kHz; they part above).
     Signal sparkle = loop.shapedNoise(
-        water, [](double f) { return shapes::highPass(f, 1500.0) * shapes::lowPass(f, 6000.0); });
-    const Signal flicker = loop.modulator(water, 3.0, 25.0);
+        water, [](double f) { return shapes::highPass(f, 2000.0) * shapes::lowPass(f, 9000.0); });
+    const Signal drift = loop.modulator(water, 0.05, 0.5);
     for (std::size_t i = 0; i < n; ++i) {
-        const double level = layers::toUnit(1.5 * flicker[i]);
-        sparkle[i] *= level * level;
+        sparkle[i] *= std::exp(0.15 * drift[i]);
     }
     layers::normalise(sparkle);
-    layers::addScaled(out, sparkle, 0.2);
+    layers::addScaled(out, sparkle, 0.55);
+
+    // Splashes: drops thrown up by the ripples falling back, 25 a second
+    // over 15 dB of sizes, of which the larger stand out of the sparkle: the
+    // real streams show 7 to 9 such onsets a second in their high band,
+    // centred at 2.6 to 4.6 kHz.
+    Signal splashes(n, 0.0);
+    for (const std::size_t frame : loop.poissonEvents(drops, 25.0)) {
+        const double level = std::pow(10.0, -drops.uniform(0.0, 15.0) / 20.0);
+        addSplash(splashes, frame, level, drops);
+    }
+    layers::normalise(splashes);
+    layers::addScaled(out, splashes, 0.4);
     return out;
 }
 
