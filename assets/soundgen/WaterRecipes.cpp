@@ -162,40 +162,88 @@ Signal makeWaterfall(const Loop& loop, Random& rng) {
     const std::size_t n = loop.frames();
     Random bubbles = rng.split();
     Random water = rng.split();
+    Random flow = rng.split();
+    Random drops = rng.split();
+
+    // How much water comes over, in dB: it wanders slowly by a decibel or
+    // two, the falling sheet sways a little faster (0.3 to 1.5 Hz, by about
+    // half a decibel: the deep reference fall holds 1.9 % of its envelope
+    // variance at 0.35 to 1.4 Hz), and a few times a minute a surge arrives
+    // from upstream, 1 to 3 dB, rising over a second or two and draining
+    // away over several, each of its own size and shape.
+    const Signal wander = loop.modulator(flow, 0.02, 0.15);
+    const Signal sway = loop.modulator(flow, 0.3, 1.5);
+    Signal amount(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        amount[i] = 1.5 * std::tanh(wander[i]) + 0.6 * sway[i];
+    }
+    Signal surge(n, 0.0);
+    const auto frames = static_cast<std::ptrdiff_t>(n);
+    for (const double at : loop.jitteredEvents(flow, 8.0, 22.0)) {
+        const double heightDb = flow.uniform(1.0, 3.0);
+        const double rise = flow.uniform(1.0, 2.0);
+        const double fall = flow.uniform(3.0, 6.0);
+        const auto first = static_cast<std::ptrdiff_t>((at - rise) * kSampleRate);
+        const auto last = static_cast<std::ptrdiff_t>((at + 4.0 * fall) * kSampleRate);
+        for (std::ptrdiff_t frame = first; frame < last; ++frame) {
+            const double t = static_cast<double>(frame) / kSampleRate - at;
+            const double shape = t < 0.0 ? layers::smoothStep(-rise, 0.0, t) : std::exp(-t / fall);
+            const auto i = static_cast<std::size_t>((frame % frames + frames) % frames);
+            surge[i] = std::max(surge[i], heightDb * shape);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        amount[i] += surge[i];
+    }
+    const auto gain = [](double db) { return std::pow(10.0, db / 20.0); };
 
     // The body of falling water: pink to brown noise below 3 kHz with a
-    // strong 60 to 400 Hz body, its level wandering slowly by a decibel or
-    // two and no more: a waterfall is steady.
+    // strong 60 to 400 Hz body and the thunder of the plunge near 100 Hz
+    // (the deep reference fall's third octaves peak at 80 to 125 Hz, 4 dB
+    // above their neighbours). It follows the amount of water by less than
+    // half: the pool roars on whatever the sheet above it does, and the real
+    // falls' levels over 1 s spread by only 0.4 to 0.6 dB.
     Signal body = loop.shapedNoise(water, [](double f) {
         const double lowBody = shapes::highPass(f, 60.0) * shapes::lowPass(f, 400.0);
         return shapes::highPass(f, 35.0) * shapes::lowPass(f, 3000.0) * std::pow(f, -0.55) *
-               (1.0 + 1.5 * lowBody);
+               (1.0 + 1.5 * lowBody + 2.0 * shapes::bandPass(f, 100.0, 1.5));
     });
-    const Signal wander = loop.modulator(water, 0.02, 0.15);
     for (std::size_t i = 0; i < n; ++i) {
-        body[i] *= std::exp(std::log(10.0) * 1.5 / 20.0 * std::tanh(wander[i]));  // within 1.5 dB
+        body[i] *= gain(0.4 * amount[i]);
     }
 
     // Turbulence: the splashing middle of the sound, 400 Hz to 2.5 kHz,
-    // fluttering quickly but shallowly.
+    // fluttering quickly but shallowly, and following the amount of water.
     Signal splash = loop.shapedNoise(
         water, [](double f) { return shapes::highPass(f, 400.0) * shapes::lowPass(f, 2500.0); });
     const Signal flutter = loop.modulator(water, 4.0, 20.0);
     for (std::size_t i = 0; i < n; ++i) {
-        splash[i] *= 1.0 + 0.25 * flutter[i];
+        splash[i] *= (1.0 + 0.2 * flutter[i]) * gain(amount[i]);
     }
 
-    // Thousands of bubbles a second, 0.5 to 8 mm.
+    // Thousands of bubbles a second, 0.5 to 8 mm, their number (and so
+    // their power) following the amount of water: about 2,500 a second on
+    // average, up to 5,000 in the top of a surge.
     Signal ring(n, 0.0);
-    for (const std::size_t frame : loop.poissonEvents(bubbles, 2500.0)) {
+    const auto more = [&](std::size_t i) { return std::min(1.0, gain(2.0 * (amount[i] - 3.0))); };
+    for (const std::size_t frame : loop.poissonEvents(bubbles, 5000.0, more)) {
         const double radius = skewedRadius(bubbles, 0.0005, 0.008, 2.0);
         Bubble::ofRadius(radius, bubbleRise(bubbles, 0.2), bubbles.uniform(0.1, 1.0)).addTo(ring, frame);
     }
     layers::normalise(ring);
 
+    // Drops flung out of the fall striking the stones nearby: a sharp tick
+    // now and then that stands out of the roar (the real falls show 0.5 to
+    // 0.7 such onsets a second in their high band).
+    Signal ticks(n, 0.0);
+    for (const std::size_t frame : loop.poissonEvents(drops, 1.0)) {
+        addSplash(ticks, frame, std::pow(10.0, -drops.uniform(0.0, 12.0) / 20.0), drops);
+    }
+
     Signal out = body;
-    layers::addScaled(out, splash, 0.35);
+    layers::addScaled(out, splash, 0.25);
     layers::addScaled(out, ring, 0.3);
+    layers::addScaled(out, ticks, 1.5);
     return out;
 }
 

@@ -236,6 +236,8 @@ const DescriptorCase kDescriptors[] = {
      [](const auto& x) { return static_cast<double>(highBandBursts(x, kRate, 2000.0, 6.0)); }, 0.0, 3.0},
     {"StreamSparkleIsNearlySteady", "Nature stream.wav", "bursts above 2 kHz per loop",
      [](const auto& x) { return static_cast<double>(highBandBursts(x, kRate, 2000.0, 6.0)); }, 0.0, 3.0},
+    {"WaterfallSurgesGently", "Nature Waterfall.wav", "bursts above 2 kHz per loop",
+     [](const auto& x) { return static_cast<double>(highBandBursts(x, kRate, 2000.0, 6.0)); }, 0.0, 3.0},
     {"BlizzardCarriesSnow", "Nature blizzard.wav", "share of power above 4 kHz",
      [](const auto& x) { return share(x, 4000.0, 11025.0); }, 0.05, 1.0},
     {"BlizzardGusts", "Nature blizzard.wav", "level spread of 0.4 s frames, dB",
