@@ -10,49 +10,62 @@ namespace lullabrook {
 
 namespace {
 
-// One crackle: a pocket of sap or gas bursting. A sharp snap (a click of
-// about a millisecond above 1.5 kHz) and then 20 to 30 ms of decaying noise
-// through a band-pass at a random 100 Hz to 1 kHz, the ring of the split
-// wood. Each part is scaled by its own peak, so that level is the crackle's
-// peak whatever the band.
-void addCrackle(Signal& out, std::size_t start, double level, Random& rng) {
+// A crackle's size: fracture noise follows a power law, many small cracks
+// for every large one (the number louder than a falls as a^-b). Drawn as an
+// amplitude from 1 down to the given floor.
+double powerLawLevel(Random& rng, double floorDb, double exponent) {
+    const double quietest = std::pow(10.0, floorDb / 20.0);
+    const double u = rng.uniform();
+    // Inverse of the truncated Pareto distribution between floor and 1.
+    const double low = std::pow(quietest, -exponent);
+    return std::pow(low - u * (low - 1.0), -1.0 / exponent);
+}
+
+// One crackle: wood splitting where steam and gas trapped in it burst out.
+// The fracture is a click of a fraction of a millisecond, broadband from
+// some hundreds of hertz to the top of the band; the split piece rings
+// briefly, a heavily damped resonance of low Q somewhere from 1 to 6 kHz
+// (small splinters, stiff: they ring high and die within milliseconds).
+// Each part is scaled by its own peak, so that level is the crackle's peak
+// whatever its band.
+void addCrackle(Signal& out, std::size_t start, double level, double ringSeconds, Random& rng) {
     const std::size_t n = out.size();
-    const double duration = rng.uniform(0.020, 0.030);
-    const double decay = duration / 4.0;
     Svf body;
-    body.setFrequency(rng.logUniform(100.0, 1000.0), rng.uniform(1.5, 4.0));
-    Svf snap;
-    snap.setFrequency(rng.logUniform(1500.0, 5000.0), 0.7);
-    const double snapShare = rng.uniform(0.3, 0.8);
-    const auto frames = static_cast<std::size_t>(duration * 1.6 * kSampleRate);
-    Signal ring(frames);
+    body.setFrequency(rng.logUniform(1000.0, 6000.0), rng.uniform(0.8, 1.6));
+    Svf floorCut;
+    floorCut.setFrequency(rng.logUniform(300.0, 1200.0), 0.7071);
+    const double clickDecay = rng.uniform(0.0001, 0.0004);
+    const double ringShare = rng.uniform(0.3, 1.0);
+    const auto frames = static_cast<std::size_t>(6.0 * ringSeconds * kSampleRate) + 8;
     Signal click(frames);
-    double ringPeak = 0.0;
-    double clickPeak = 0.0;
+    Signal ring(frames);
+    double clickPeak = 1e-12;
+    double ringPeak = 1e-12;
     for (std::size_t k = 0; k < frames; ++k) {
         const double t = static_cast<double>(k) / kSampleRate;
         const double excitation = rng.gaussian();
-        ring[k] = body.process(excitation * std::exp(-t / decay)).band;
-        click[k] = snap.process(excitation * std::exp(-t / 0.0006)).high;
-        ringPeak = std::max(ringPeak, std::fabs(ring[k]));
+        click[k] = floorCut.process(excitation * std::exp(-t / clickDecay)).high;
+        ring[k] = body.process(excitation * std::exp(-t / ringSeconds)).band;
         clickPeak = std::max(clickPeak, std::fabs(click[k]));
+        ringPeak = std::max(ringPeak, std::fabs(ring[k]));
     }
     for (std::size_t k = 0; k < frames; ++k) {
         out[(start + k) % n] +=
-            level * (ring[k] / ringPeak + snapShare * click[k] / clickPeak) / (1.0 + snapShare);
+            level * (click[k] / clickPeak + ringShare * ring[k] / ringPeak) / (1.0 + ringShare);
     }
 }
 
-// A spark: a tiny tick of 1 to 4 ms above 2 kHz.
-void addSpark(Signal& out, std::size_t start, double level, Random& rng) {
+// A fizz: the tiniest crack, sap boiling in a pore, a tick of a millisecond
+// or two high in the band.
+void addFizz(Signal& out, std::size_t start, double level, Random& rng) {
     const std::size_t n = out.size();
-    const double decay = rng.uniform(0.001, 0.004) / 4.0;
+    const double decay = rng.uniform(0.0002, 0.0008);
     Svf tone;
-    tone.setFrequency(rng.logUniform(2000.0, 6000.0), 0.9);
-    const auto frames = static_cast<std::size_t>(5.0 * decay * kSampleRate) + 1;
+    tone.setFrequency(rng.logUniform(2500.0, 9000.0), 0.9);
+    const auto frames = static_cast<std::size_t>(6.0 * decay * kSampleRate) + 1;
     for (std::size_t k = 0; k < frames; ++k) {
         const double t = static_cast<double>(k) / kSampleRate;
-        out[(start + k) % n] += level * tone.process(rng.gaussian() * std::exp(-t / decay)).high;
+        out[(start + k) % n] += level * tone.process(rng.gaussian() * std::exp(-t / decay)).band;
     }
 }
 
@@ -64,66 +77,101 @@ Signal makeFire(const Loop& loop, Random& rng) {
     Random hissing = rng.split();
     Random crackling = rng.split();
 
-    // Lapping: noise around 30 Hz, overdriven so that it flaps with
-    // harmonics, the offset this leaves taken out, then kept below 300 Hz.
-    const Signal lapSource =
-        loop.shapedNoise(flames, [](double f) { return shapes::bandPass(f, 30.0, 1.2); });
-    const Signal lapLevel = loop.modulator(flames, 0.1, 1.0);
-    Signal lapping(n);
-    Svf dcBlock;
-    dcBlock.setFrequency(20.0, 0.7071);
-    Svf tone;
-    tone.setFrequency(300.0, 0.7071);
-    loop.run(3.0, [&](std::size_t i, bool keep) {
-        const double driven = std::tanh(2.5 * lapSource[i]);
-        const double value = tone.process(dcBlock.process(driven).high).low;
-        if (keep) {
-            lapping[i] = value * (0.6 + 0.8 * layers::toUnit(lapLevel[i]));
-        }
-    });
-    layers::normalise(lapping);
-
-    // The breath of the flames: pink noise 80 Hz to 1 kHz, rising and
-    // falling a few times a second.
-    Signal breath = loop.shapedNoise(flames, [](double f) {
-        return shapes::highPass(f, 80.0) * shapes::lowPass(f, 1000.0) / std::sqrt(f);
-    });
-    const Signal breathLevel = loop.modulator(flames, 0.3, 3.0);
+    // What moves the flames. The column of hot gas sheds its eddies a few
+    // times a second (about 1.5 / sqrt(diameter in metres) Hz: 2 to 3 Hz
+    // for a camp fire) and flutters faster in its turbulence; the real
+    // fires hold 14 to 22 % of their envelope variance at 1.4 to 5.7 Hz and
+    // 26 to 30 % at 5.7 to 23 Hz. Draughts feed the whole fire in slower
+    // breaths, 0.3 to 1.5 Hz (the real fire measured over 10 s and more
+    // holds 5 % of its variance at 0.35 to 1.4 Hz), and with it the hiss.
+    const Signal puffing = loop.modulator(flames, 1.5, 4.0);
+    const Signal flutter = loop.modulator(flames, 6.0, 16.0);
+    const Signal draught = loop.modulator(flames, 0.3, 1.5);
+    Signal fire(n);
+    Signal flame(n);
     for (std::size_t i = 0; i < n; ++i) {
-        breath[i] *= 0.4 + layers::toUnit(breathLevel[i]);
+        fire[i] = std::exp(0.15 * draught[i]);
+        flame[i] = fire[i] * std::exp(0.35 * puffing[i] + 0.3 * flutter[i]);
+    }
+
+    // Roar: the turbulent combustion itself, noise strongest below 100 Hz
+    // and falling 12 dB an octave above 90 Hz, following the flames. Its
+    // third octaves fall by 13 dB from 80 to 400 Hz, between the real
+    // fires' 5 to 19 dB.
+    Signal roar = loop.shapedNoise(
+        flames, [](double f) { return shapes::highPass(f, 35.0) * shapes::lowPass(f, 90.0); });
+    for (std::size_t i = 0; i < n; ++i) {
+        roar[i] *= flame[i];
+    }
+    layers::normalise(roar);
+
+    // Breath: the soft rush of the flames' body, 100 to 400 Hz, following
+    // the same puffing. Its top stays at 400 Hz because the real fires are
+    // hollow from 400 Hz to 1.6 kHz (third octaves 23 to 30 dB below their
+    // whole power in two of them, 15 to 20 dB in the third): a fire full
+    // there sounds boxy.
+    Signal breath = loop.shapedNoise(flames, [](double f) {
+        return shapes::highPass(f, 100.0) * shapes::lowPass(f, 400.0) / std::sqrt(f);
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        breath[i] *= flame[i];
     }
     layers::normalise(breath);
 
-    // Hiss: noise above 2.5 kHz times a slow random envelope raised to the
-    // eighth power, so that it is mostly faint with rare loud bursts, as
-    // when steam or gas escapes.
+    // Hiss: steam and gas streaming out of the wood's pores and cracks,
+    // many small jets at once and so nearly steady, 2 to 9 kHz, its level
+    // wandering by a decibel or so as the wood heats and cools and the
+    // draught comes and goes. In the steadier real fires the hiss rises 6 dB
+    // above its running median once or twice in tens of seconds; a hiss
+    // that bursts more often than that is heard to return every loop.
     Signal hiss = loop.shapedNoise(
-        hissing, [](double f) { return shapes::highPass(f, 2500.0) * shapes::lowPass(f, 9000.0); });
-    const Signal hissLevel = loop.modulator(hissing, 0.3, 4.0);
+        hissing, [](double f) { return shapes::highPass(f, 2000.0) * shapes::lowPass(f, 9000.0); });
+    const Signal hissLevel = loop.modulator(hissing, 0.05, 1.0);
     for (std::size_t i = 0; i < n; ++i) {
-        const double level = layers::toUnit(hissLevel[i]);
-        const double squared = level * level;
-        hiss[i] *= 0.05 + squared * squared * squared * squared;
+        hiss[i] *= fire[i] * std::exp(0.12 * hissLevel[i]);
     }
     layers::normalise(hiss);
 
-    // Crackles, a few a second and bunched, and many faint sparks.
+    // Crackles: the wood splits in runs, one crack loosening the next: 3
+    // runs a second of 2.5 cracks on average, 40 ms apart on average, a run's
+    // size from the fracture power law and each crack within it a little
+    // smaller or as large. One crack in ten is a larger piece that rings
+    // for 4 to 10 ms. The real fires show 9 to 15 onsets a second in their
+    // high band, centred at 1.9 to 3.8 kHz.
     Signal crackles(n, 0.0);
-    const Signal bunching = loop.modulator(crackling, 0.1, 1.0);
-    const auto share = [&](std::size_t i) { return layers::toUnit(1.5 * bunching[i]); };
-    for (const std::size_t frame : loop.poissonEvents(crackling, 9.0, share)) {
-        addCrackle(crackles, frame, std::pow(10.0, -crackling.uniform(0.0, 18.0) / 20.0), crackling);
-    }
-    for (const std::size_t frame : loop.poissonEvents(crackling, 25.0)) {
-        addSpark(crackles, frame, 0.15 * std::pow(10.0, -crackling.uniform(0.0, 20.0) / 20.0), crackling);
+    for (const std::size_t frame : loop.poissonEvents(crackling, 3.0)) {
+        double at = static_cast<double>(frame);
+        const int count = 1 + static_cast<int>(crackling.exponential(2.0));
+        const double runLevel = powerLawLevel(crackling, -24.0, 1.2);
+        for (int c = 0; c < count; ++c) {
+            const double level = runLevel * crackling.uniform(0.3, 1.0);
+            const double ring =
+                crackling.chance(0.1) ? crackling.uniform(0.004, 0.010) : crackling.uniform(0.0006, 0.003);
+            addCrackle(crackles, static_cast<std::size_t>(at) % n, level, ring, crackling);
+            at += crackling.exponential(0.04 * kSampleRate);
+        }
     }
     layers::normalise(crackles);
 
-    Signal out = lapping;
-    layers::scale(out, 0.6);
-    layers::addScaled(out, breath, 0.35);
-    layers::addScaled(out, hiss, 0.3);
-    layers::addScaled(out, crackles, 0.55);
+    // Fizzing: the finest cracks, some 150 a second, their density rising
+    // and falling with the flames' flutter and puffing and with the
+    // draught: the fine grain of the real fires' high band.
+    Signal fizz(n, 0.0);
+    const auto fizzShare = [&](std::size_t i) {
+        return layers::toUnit(0.6 * flutter[i] + 0.3 * puffing[i] + 0.5 * draught[i]);
+    };
+    for (const std::size_t frame : loop.poissonEvents(crackling, 300.0, fizzShare)) {
+        addFizz(fizz, frame, powerLawLevel(crackling, -20.0, 1.5), crackling);
+    }
+    layers::normalise(fizz);
+
+    // The weights put the third octaves from 2 to 8 kHz at -20 to -24 dB
+    // (the real fires: -25 to -7) and the crest factor at 17 dB (10 to 23).
+    Signal out = roar;
+    layers::addScaled(out, breath, 0.2);
+    layers::addScaled(out, hiss, 0.09);
+    layers::addScaled(out, fizz, 0.15);
+    layers::addScaled(out, crackles, 0.25);
     return out;
 }
 

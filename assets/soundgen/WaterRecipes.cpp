@@ -1,9 +1,11 @@
 #include "Bubble.h"
 #include "Layers.h"
+#include "OnePole.h"
 #include "Recipes.h"
 #include "Shapes.h"
 #include "Svf.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lullabrook {
@@ -16,6 +18,31 @@ double skewedRadius(Random& rng, double smallest, double largest, double skew) {
     return smallest * std::pow(largest / smallest, std::pow(rng.uniform(), skew));
 }
 
+// Radii of bubbles that falling and tumbling water draws under: their
+// numbers fall as r^-3/2 below the size at which turbulence breaks bubbles
+// up (the Hinze scale, about 1 mm in a stream) and as r^-10/3 above it, as
+// measured under breaking water (Deane and Stokes, 2002). Drawn by
+// inverting the distribution, piece by piece.
+double entrainedRadius(Random& rng, double smallest, double hinze, double largest) {
+    // Integrals of r^-a from the lower to the upper end of each piece, the
+    // second scaled to meet the first at the Hinze scale.
+    const auto integral = [](double a, double from, double to) {
+        return (std::pow(from, 1.0 - a) - std::pow(to, 1.0 - a)) / (a - 1.0);
+    };
+    const double smallA = 1.5;
+    const double largeA = 10.0 / 3.0;
+    const double join = std::pow(hinze, largeA - smallA);
+    const double small = integral(smallA, smallest, hinze);
+    const double large = join * integral(largeA, hinze, largest);
+    const double u = rng.uniform() * (small + large);
+    if (u < small) {
+        const double top = std::pow(smallest, 1.0 - smallA) - u * (smallA - 1.0);
+        return std::pow(top, 1.0 / (1.0 - smallA));
+    }
+    const double top = std::pow(hinze, 1.0 - largeA) - (u - small) / join * (largeA - 1.0);
+    return std::pow(top, 1.0 / (1.0 - largeA));
+}
+
 // A bubble's pitch rise: most bubbles ring deep in the water and hardly
 // rise; some burst out near the surface with a clear upward glide.
 double bubbleRise(Random& rng, double surfaceShare) {
@@ -23,12 +50,14 @@ double bubbleRise(Random& rng, double surfaceShare) {
 }
 
 // Narrow-band noise whose centre wobbles around centreHz (by up to
-// octaves either way) and whose level comes and goes: the babble of water
-// running over stones.
+// octaves either way, 1 to 10 times a second) and whose level sways by a
+// couple of decibels: the babble of water running over stones. The real
+// streams' envelopes hold only 8 to 9 % of their variance at 1.4 to 5.7 Hz
+// (-10.4 to -11.1 dB), so the babble does not pulse.
 Signal babble(const Loop& loop, Random& rng, double centreHz, double octaves, double q) {
     const std::size_t n = loop.frames();
     const Signal noise = loop.whiteNoise(rng);
-    const Signal wobble = loop.modulator(rng, 0.5, 6.0);
+    const Signal wobble = loop.modulator(rng, 1.0, 10.0);
     const Signal level = loop.modulator(rng, 1.0, 8.0);
     Signal out(n);
     Svf filter;
@@ -38,11 +67,33 @@ Signal babble(const Loop& loop, Random& rng, double centreHz, double octaves, do
         }
         const double band = filter.process(noise[i]).band;
         if (keep) {
-            out[i] = band * layers::toUnit(1.5 * level[i]);
+            out[i] = band * std::exp(0.25 * level[i]);
         }
     });
     layers::normalise(out);
     return out;
+}
+
+// A drop falling back onto the water: the impact is a tick of a
+// millisecond or two, broadband from a corner at 1 to 2.5 kHz up to a
+// gentle roll-off at 3 to 8 kHz, and scaled so that its peak is level.
+void addSplash(Signal& out, std::size_t start, double level, Random& rng) {
+    const std::size_t n = out.size();
+    const double decay = rng.uniform(0.0003, 0.0012);
+    Svf tone;
+    tone.setFrequency(rng.logUniform(1000.0, 2500.0), 0.7071);
+    OnePole top(rng.logUniform(3000.0, 8000.0));
+    const auto frames = static_cast<std::size_t>(6.0 * decay * kSampleRate) + 2;
+    Signal tick(frames);
+    double peak = 1e-12;
+    for (std::size_t k = 0; k < frames; ++k) {
+        const double t = static_cast<double>(k) / kSampleRate;
+        tick[k] = top.process(tone.process(rng.gaussian() * std::exp(-t / decay)).high);
+        peak = std::max(peak, std::fabs(tick[k]));
+    }
+    for (std::size_t k = 0; k < frames; ++k) {
+        out[(start + k) % n] += level * tick[k] / peak;
+    }
 }
 
 }  // namespace
@@ -51,37 +102,59 @@ Signal makeStream(const Loop& loop, Random& rng) {
     const std::size_t n = loop.frames();
     Random bubbles = rng.split();
     Random water = rng.split();
+    Random drops = rng.split();
 
-    // Some 350 bubbles a second, bunched in bursts as the current carries
-    // them, radii 0.4 to 4 mm (750 Hz to 7.5 kHz), most of them small.
+    // The bubbles the current draws under at every fall over a stone: some
+    // 1,400 a second, their numbers drifting by a fifth either way as the
+    // flow does, radii 0.3 to 4 mm (10 kHz down to 750 Hz) in the sizes
+    // breaking water entrains. One in ten bursts at the surface with an
+    // upward glide: the real streams show short blips far more than swoops.
     const Signal bursts = loop.modulator(bubbles, 0.3, 3.0);
     Signal ring(n, 0.0);
-    const auto share = [&](std::size_t i) { return layers::toUnit(1.2 * bursts[i]); };
-    for (const std::size_t frame : loop.poissonEvents(bubbles, 700.0, share)) {
-        const double radius = skewedRadius(bubbles, 0.0004, 0.004, 3.0);
+    const auto share = [&](std::size_t i) { return 0.7 + 0.2 * std::tanh(bursts[i]); };
+    for (const std::size_t frame : loop.poissonEvents(bubbles, 2000.0, share)) {
+        const double radius = entrainedRadius(bubbles, 0.0003, 0.001, 0.004);
         const double depth = bubbles.uniform(0.2, 1.0);
-        Bubble::ofRadius(radius, bubbleRise(bubbles, 0.3), depth * depth).addTo(ring, frame);
+        Bubble::ofRadius(radius, bubbleRise(bubbles, 0.1), depth * depth).addTo(ring, frame);
     }
     layers::normalise(ring);
 
+    // The babble and the rush of the flow, the babble kept low enough that
+    // the third octaves at 800 Hz and 1 kHz (-8 dB) lie among the real
+    // streams' (-7 to -17 dB) rather than above them all.
     Signal out = ring;
-    layers::addScaled(out, babble(loop, water, 500.0, 0.6, 5.0), 0.55);
-    layers::addScaled(out, babble(loop, water, 1000.0, 0.5, 7.0), 0.4);
+    layers::addScaled(out, babble(loop, water, 500.0, 0.6, 5.0), 0.3);
+    layers::addScaled(out, babble(loop, water, 1000.0, 0.5, 7.0), 0.15);
     const Signal rush = loop.shapedNoise(water, [](double f) {
         return shapes::highPass(f, 120.0) * shapes::lowPass(f, 7000.0) / std::sqrt(f);
     });
     layers::addScaled(out, rush, 0.35);
 
-    // Sparkle: the splashing of small wavelets, 1.5 to 6 kHz, flickering.
+    // Sparkle: the fizz of the smallest bubbles bursting at the surface and
+    // of fine spray, 2 to 9 kHz, so many at once that it is nearly steady
+    // (a drift of about a decibel, slower than 0.5 Hz). Its weight brings
+    // the third octaves from 2 to 8 kHz to -13 dB, among the real streams'
+    // -7 to -14 dB (up to 5 kHz; they part above).
     Signal sparkle = loop.shapedNoise(
-        water, [](double f) { return shapes::highPass(f, 1500.0) * shapes::lowPass(f, 6000.0); });
-    const Signal flicker = loop.modulator(water, 3.0, 25.0);
+        water, [](double f) { return shapes::highPass(f, 2000.0) * shapes::lowPass(f, 9000.0); });
+    const Signal drift = loop.modulator(water, 0.05, 0.5);
     for (std::size_t i = 0; i < n; ++i) {
-        const double level = layers::toUnit(1.5 * flicker[i]);
-        sparkle[i] *= level * level;
+        sparkle[i] *= std::exp(0.15 * drift[i]);
     }
     layers::normalise(sparkle);
-    layers::addScaled(out, sparkle, 0.2);
+    layers::addScaled(out, sparkle, 0.55);
+
+    // Splashes: drops thrown up by the ripples falling back, 25 a second
+    // over 15 dB of sizes, of which the larger stand out of the sparkle: the
+    // real streams show 7 to 9 such onsets a second in their high band,
+    // centred at 2.6 to 4.6 kHz.
+    Signal splashes(n, 0.0);
+    for (const std::size_t frame : loop.poissonEvents(drops, 25.0)) {
+        const double level = std::pow(10.0, -drops.uniform(0.0, 15.0) / 20.0);
+        addSplash(splashes, frame, level, drops);
+    }
+    layers::normalise(splashes);
+    layers::addScaled(out, splashes, 0.4);
     return out;
 }
 
@@ -89,40 +162,88 @@ Signal makeWaterfall(const Loop& loop, Random& rng) {
     const std::size_t n = loop.frames();
     Random bubbles = rng.split();
     Random water = rng.split();
+    Random flow = rng.split();
+    Random drops = rng.split();
+
+    // How much water comes over, in dB: it wanders slowly by a decibel or
+    // two, the falling sheet sways a little faster (0.3 to 1.5 Hz, by about
+    // half a decibel: the deep reference fall holds 1.9 % of its envelope
+    // variance at 0.35 to 1.4 Hz), and a few times a minute a surge arrives
+    // from upstream, 1 to 3 dB, rising over a second or two and draining
+    // away over several, each of its own size and shape.
+    const Signal wander = loop.modulator(flow, 0.02, 0.15);
+    const Signal sway = loop.modulator(flow, 0.3, 1.5);
+    Signal amount(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        amount[i] = 1.5 * std::tanh(wander[i]) + 0.6 * sway[i];
+    }
+    Signal surge(n, 0.0);
+    const auto frames = static_cast<std::ptrdiff_t>(n);
+    for (const double at : loop.jitteredEvents(flow, 8.0, 22.0)) {
+        const double heightDb = flow.uniform(1.0, 3.0);
+        const double rise = flow.uniform(1.0, 2.0);
+        const double fall = flow.uniform(3.0, 6.0);
+        const auto first = static_cast<std::ptrdiff_t>((at - rise) * kSampleRate);
+        const auto last = static_cast<std::ptrdiff_t>((at + 4.0 * fall) * kSampleRate);
+        for (std::ptrdiff_t frame = first; frame < last; ++frame) {
+            const double t = static_cast<double>(frame) / kSampleRate - at;
+            const double shape = t < 0.0 ? layers::smoothStep(-rise, 0.0, t) : std::exp(-t / fall);
+            const auto i = static_cast<std::size_t>((frame % frames + frames) % frames);
+            surge[i] = std::max(surge[i], heightDb * shape);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        amount[i] += surge[i];
+    }
+    const auto gain = [](double db) { return std::pow(10.0, db / 20.0); };
 
     // The body of falling water: pink to brown noise below 3 kHz with a
-    // strong 60 to 400 Hz body, its level wandering slowly by a decibel or
-    // two and no more: a waterfall is steady.
+    // strong 60 to 400 Hz body and the thunder of the plunge near 100 Hz
+    // (the deep reference fall's third octaves peak at 80 to 125 Hz, 4 dB
+    // above their neighbours). It follows the amount of water by less than
+    // half: the pool roars on whatever the sheet above it does, and the real
+    // falls' levels over 1 s spread by only 0.4 to 0.6 dB.
     Signal body = loop.shapedNoise(water, [](double f) {
         const double lowBody = shapes::highPass(f, 60.0) * shapes::lowPass(f, 400.0);
         return shapes::highPass(f, 35.0) * shapes::lowPass(f, 3000.0) * std::pow(f, -0.55) *
-               (1.0 + 1.5 * lowBody);
+               (1.0 + 1.5 * lowBody + 2.0 * shapes::bandPass(f, 100.0, 1.5));
     });
-    const Signal wander = loop.modulator(water, 0.02, 0.15);
     for (std::size_t i = 0; i < n; ++i) {
-        body[i] *= std::exp(std::log(10.0) * 1.5 / 20.0 * std::tanh(wander[i]));  // within 1.5 dB
+        body[i] *= gain(0.4 * amount[i]);
     }
 
     // Turbulence: the splashing middle of the sound, 400 Hz to 2.5 kHz,
-    // fluttering quickly but shallowly.
+    // fluttering quickly but shallowly, and following the amount of water.
     Signal splash = loop.shapedNoise(
         water, [](double f) { return shapes::highPass(f, 400.0) * shapes::lowPass(f, 2500.0); });
     const Signal flutter = loop.modulator(water, 4.0, 20.0);
     for (std::size_t i = 0; i < n; ++i) {
-        splash[i] *= 1.0 + 0.25 * flutter[i];
+        splash[i] *= (1.0 + 0.2 * flutter[i]) * gain(amount[i]);
     }
 
-    // Thousands of bubbles a second, 0.5 to 8 mm.
+    // Thousands of bubbles a second, 0.5 to 8 mm, their number (and so
+    // their power) following the amount of water: about 2,500 a second on
+    // average, up to 5,000 in the top of a surge.
     Signal ring(n, 0.0);
-    for (const std::size_t frame : loop.poissonEvents(bubbles, 2500.0)) {
+    const auto more = [&](std::size_t i) { return std::min(1.0, gain(2.0 * (amount[i] - 3.0))); };
+    for (const std::size_t frame : loop.poissonEvents(bubbles, 5000.0, more)) {
         const double radius = skewedRadius(bubbles, 0.0005, 0.008, 2.0);
         Bubble::ofRadius(radius, bubbleRise(bubbles, 0.2), bubbles.uniform(0.1, 1.0)).addTo(ring, frame);
     }
     layers::normalise(ring);
 
+    // Drops flung out of the fall striking the stones nearby: a sharp tick
+    // now and then that stands out of the roar (the real falls show 0.5 to
+    // 0.7 such onsets a second in their high band).
+    Signal ticks(n, 0.0);
+    for (const std::size_t frame : loop.poissonEvents(drops, 1.0)) {
+        addSplash(ticks, frame, std::pow(10.0, -drops.uniform(0.0, 12.0) / 20.0), drops);
+    }
+
     Signal out = body;
-    layers::addScaled(out, splash, 0.35);
+    layers::addScaled(out, splash, 0.25);
     layers::addScaled(out, ring, 0.3);
+    layers::addScaled(out, ticks, 1.5);
     return out;
 }
 

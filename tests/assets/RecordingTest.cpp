@@ -236,14 +236,24 @@ const DescriptorCase kDescriptors[] = {
     {"HeavyRainHasNoBurstToRecognise", "Nature rain heavy.wav", "bursts 6 dB above the running median",
      [](const auto& x) { return static_cast<double>(burstsAboveRunningMedian(x, kRate, 0.05, 2.5, 6.0)); },
      0.0, 3.0},
+    // Below noise's 0.56: real streams measure 0.32 to 0.45 here (their
+    // bubbles ring among the splashing), so the ceiling lies between.
     {"StreamBubblesRing", "Nature stream.wav", "spectral flatness 500 Hz to 4 kHz",
-     [](const auto& x) { return spectralFlatness(x, kRate, 500.0, 4000.0); }, 0.0, 0.3},
+     [](const auto& x) { return spectralFlatness(x, kRate, 500.0, 4000.0); }, 0.0, 0.5},
     {"WaterfallHasALowBody", "Nature Waterfall.wav", "share of power 40 to 400 Hz",
      [](const auto& x) { return share(x, 40.0, 400.0); }, 0.4, 1.0},
     {"WaterfallIsSteady", "Nature Waterfall.wav", "level spread of 0.4 s frames, dB",
      [](const auto& x) { return levelSpreadDb(x, kRate, 0.4); }, 0.0, 3.0},
     {"FireCracklesAFewTimesASecond", "Nature fire.wav", "crackles per second",
      [](const auto& x) { return transientRate(x, kRate, kCrackleDetector); }, 1.0, 10.0},
+    // No loop a listener learns: a burst that stands out of the hiss is
+    // heard to come back each time round, so a loop has a few at most.
+    {"FireHissIsNearlySteady", "Nature fire.wav", "bursts above 2 kHz per loop",
+     [](const auto& x) { return static_cast<double>(highBandBursts(x, kRate, 2000.0, 6.0)); }, 0.0, 3.0},
+    {"StreamSparkleIsNearlySteady", "Nature stream.wav", "bursts above 2 kHz per loop",
+     [](const auto& x) { return static_cast<double>(highBandBursts(x, kRate, 2000.0, 6.0)); }, 0.0, 3.0},
+    {"WaterfallSurgesGently", "Nature Waterfall.wav", "bursts above 2 kHz per loop",
+     [](const auto& x) { return static_cast<double>(highBandBursts(x, kRate, 2000.0, 6.0)); }, 0.0, 3.0},
     {"BlizzardCarriesSnow", "Nature blizzard.wav", "share of power above 4 kHz",
      [](const auto& x) { return share(x, 4000.0, 11025.0); }, 0.05, 1.0},
     {"BlizzardGusts", "Nature blizzard.wav", "level spread of 0.4 s frames, dB",
@@ -294,6 +304,7 @@ const ContrastCase kContrasts[] = {
     {"WhiteNoiseDoesNotRing", "StreamBubblesRing", "Noise White.wav"},
     {"HurricaneIsNotSteady", "WaterfallIsSteady", "Nature Hurricane.wav"},
     {"WaterfallDoesNotCrackle", "FireCracklesAFewTimesASecond", "Nature Waterfall.wav"},
+    {"BreakingWavesBurst", "FireHissIsNearlySteady", "Nature Waves Heavy.wav"},
     {"HurricaneCarriesNoSnow", "BlizzardCarriesSnow", "Nature Hurricane.wav"},
     {"BlizzardIsNotLow", "HurricaneIsLow", "Nature blizzard.wav"},
 };

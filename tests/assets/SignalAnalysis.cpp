@@ -523,4 +523,68 @@ double transientRate(const std::vector<double>& signal, double rate, const Trans
     return static_cast<double>(count) / (static_cast<double>(high.size()) / rate);
 }
 
+std::size_t highBandBursts(const std::vector<double>& signal, double rate, double highPassHz,
+                           double thresholdDb) {
+    const std::vector<double> high = highPass(signal, highPassHz, rate, kButterworth6);
+    const auto frameLength = static_cast<std::size_t>(0.005 * rate);
+    const std::vector<double> frames = frameLevelsDb(high, frameLength);
+    const std::size_t m = frames.size();
+    // The floor every 25 ms (5 frames), each the median of the 40 frames
+    // (200 ms) from there on, round the loop.
+    constexpr std::size_t hop = 5;
+    constexpr std::size_t span = 40;
+    const std::size_t count = m / hop;
+    if (count < 2) {
+        return 0;
+    }
+    std::vector<double> floors(count);
+    std::vector<double> window(span);
+    for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t k = 0; k < span; ++k) {
+            window[k] = frames[(j * hop + k) % m];
+        }
+        std::nth_element(window.begin(), window.begin() + span / 2, window.end());
+        floors[j] = window[span / 2];
+    }
+    // Each floor against the median of the floors within 5 s either side.
+    const std::size_t half = std::min((count - 1) / 2, static_cast<std::size_t>(std::lround(5.0 / 0.025)));
+    std::vector<double> around(2 * half + 1);
+    std::vector<bool> above(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t k = 0; k < around.size(); ++k) {
+            around[k] = floors[(j + count + k - half) % count];
+        }
+        std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(half), around.end());
+        above[j] = floors[j] >= around[half] + thresholdDb;
+    }
+    // Stretches round the loop, counted from a step after at least 0.5 s
+    // (20 steps) of low floor, so that a burst across the join counts once;
+    // gaps of under 0.5 s join their neighbours.
+    constexpr std::size_t joining = 20;
+    std::size_t start = count;
+    for (std::size_t j = 0, quiet = 0; j < count + joining && start == count; ++j) {
+        quiet = above[j % count] ? 0 : quiet + 1;
+        if (quiet >= joining) {
+            start = j % count;
+        }
+    }
+    if (start == count) {
+        return 1;  // the floor never settles for long: one burst throughout
+    }
+    std::size_t bursts = 0;
+    std::size_t sinceLast = joining;
+    for (std::size_t k = 1; k <= count; ++k) {
+        const std::size_t j = (start + k) % count;
+        if (above[j]) {
+            if (sinceLast >= joining) {
+                ++bursts;
+            }
+            sinceLast = 0;
+        } else {
+            ++sinceLast;
+        }
+    }
+    return bursts;
+}
+
 }  // namespace lullabrook::analysis

@@ -129,4 +129,14 @@ struct TransientDetector {
 };
 double transientRate(const std::vector<double>& signal, double rate, const TransientDetector& detector);
 
+// Bursts of the part of a sound above highPassHz, counted round the loop:
+// stretches in which its floor (the median level of its 5 ms frames over
+// each 200 ms) stands thresholdDb or more above the median of that floor
+// over the 10 s around it. A crackle or a drop fills less than half of the
+// 200 ms and leaves the floor where it was; a hiss burst, a surge or a
+// breaking wave lifts it. Stretches less than half a second apart count as
+// one burst.
+std::size_t highBandBursts(const std::vector<double>& signal, double rate, double highPassHz,
+                           double thresholdDb);
+
 }  // namespace lullabrook::analysis
