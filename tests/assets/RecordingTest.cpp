@@ -228,14 +228,21 @@ const DescriptorCase kDescriptors[] = {
      [](const auto& x) { return levelSpreadDb(x, kRate, 0.4); }, 0.0, 3.0},
     {"FireCracklesAFewTimesASecond", "Nature fire.wav", "crackles per second",
      [](const auto& x) { return transientRate(x, kRate, kCrackleDetector); }, 1.0, 10.0},
-    {"BlizzardCarriesSnow", "Nature blizzard.wav", "share of power above 4 kHz",
-     [](const auto& x) { return share(x, 4000.0, 11025.0); }, 0.05, 1.0},
+    // Fine snow makes hardly a sound and wind very little above 4 kHz: real
+    // snowstorms and winds carry 0.000004 to 0.00009 of their power there
+    // (0ad-data's snowstorm 0.00001 and wind 0.000004, openclonk's wind
+    // 0.00009).
+    {"BlizzardCarriesAlmostNothingAbove4kHz", "Nature blizzard.wav", "share of power above 4 kHz",
+     [](const auto& x) { return share(x, 4000.0, 11025.0); }, 0.0, 0.0005},
     {"BlizzardGusts", "Nature blizzard.wav", "level spread of 0.4 s frames, dB",
      [](const auto& x) { return levelSpreadDb(x, kRate, 0.4); }, 5.0, 20.0},
     {"BlizzardWhistlesMoveWithTheWind", "Nature blizzard.wav", "level-brightness correlation below 2 kHz",
      [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.5, 1.0},
-    {"HurricaneIsLow", "Nature Hurricane.wav", "share of power below 200 Hz",
-     [](const auto& x) { return share(x, 20.0, 200.0); }, 0.2, 1.0},
+    // A windstorm's roar lies mostly between 400 Hz and 2 kHz over a body
+    // that reaches down to 50 Hz: the real one (0ad-data) carries 0.041 of
+    // its power below 200 Hz, the real snowstorm only 0.011.
+    {"HurricaneHasALowBody", "Nature Hurricane.wav", "share of power below 200 Hz",
+     [](const auto& x) { return share(x, 20.0, 200.0); }, 0.03, 0.1},
     {"HurricaneGustsDeeply", "Nature Hurricane.wav", "level spread of 0.4 s frames, dB",
      [](const auto& x) { return levelSpreadDb(x, kRate, 0.4); }, 8.0, 20.0},
 };
@@ -276,8 +283,8 @@ const ContrastCase kContrasts[] = {
     {"WhiteNoiseDoesNotRing", "StreamBubblesRing", "Noise White.wav"},
     {"HurricaneIsNotSteady", "WaterfallIsSteady", "Nature Hurricane.wav"},
     {"WaterfallDoesNotCrackle", "FireCracklesAFewTimesASecond", "Nature Waterfall.wav"},
-    {"HurricaneCarriesNoSnow", "BlizzardCarriesSnow", "Nature Hurricane.wav"},
-    {"BlizzardIsNotLow", "HurricaneIsLow", "Nature blizzard.wav"},
+    {"WhiteNoiseIsNotAStorm", "BlizzardCarriesAlmostNothingAbove4kHz", "Noise White.wav"},
+    {"BlizzardHasNoLowBody", "HurricaneHasALowBody", "Nature blizzard.wav"},
 };
 
 void PrintTo(const ContrastCase& item, std::ostream* os) {
