@@ -4,7 +4,8 @@ namespace lullabrook {
 
 const std::vector<Recipe>& recipes() {
     // The waves loop over two minutes, so that a dozen or more breakers,
-    // each different, pass before the pattern comes round again; the other
+    // each different, pass before the pattern comes round again, and so do
+    // the two storms, for a dozen gusts and a few whistles; the other
     // nature sounds loop over one minute, the plain noises over half a
     // minute (noise has no pattern to recognise).
     static const std::vector<Recipe> list = {
