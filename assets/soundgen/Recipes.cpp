@@ -4,7 +4,8 @@ namespace lullabrook {
 
 const std::vector<Recipe>& recipes() {
     // The waves loop over two minutes, so that a dozen or more breakers,
-    // each different, pass before the pattern comes round again; the other
+    // each different, pass before the pattern comes round again, and so do
+    // the two storms, for a dozen gusts and a few whistles; the other
     // nature sounds loop over one minute, the plain noises over half a
     // minute (noise has no pattern to recognise).
     static const std::vector<Recipe> list = {
@@ -15,8 +16,8 @@ const std::vector<Recipe>& recipes() {
         {"Nature stream.wav", 60, 0xB7007E5EULL, makeStream},
         {"Nature Waterfall.wav", 60, 0xCA5CADE5ULL, makeWaterfall},
         {"Nature fire.wav", 60, 0xF12EC7A3ULL, makeFire},
-        {"Nature blizzard.wav", 60, 0xB1122A4DULL, makeBlizzard},
-        {"Nature Hurricane.wav", 60, 0x7A1F0045ULL, makeHurricane},
+        {"Nature blizzard.wav", 120, 0xB1122A4DULL, makeBlizzard},
+        {"Nature Hurricane.wav", 120, 0x7A1F0045ULL, makeHurricane},
         {"Noise White.wav", 30, 0x0000E417ULL, makeWhiteNoise},
         {"Noise Pink.wav", 30, 0x000091C4ULL, makePinkNoise},
         {"Noise Brown.wav", 30, 0x0000B20AULL, makeBrownNoise},

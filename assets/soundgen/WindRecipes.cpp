@@ -1,4 +1,5 @@
 #include "Layers.h"
+#include "OnePole.h"
 #include "Recipes.h"
 #include "Shapes.h"
 #include "Svf.h"
@@ -7,177 +8,341 @@
 #include <cmath>
 #include <numbers>
 
+// Wind: air streaming over the ground and round trees, rocks, buildings and
+// edges. Every obstacle sheds vortices at its Strouhal frequency,
+// f = 0.2 U / d for wind speed U and obstacle size d, and radiates as a
+// dipole whose power rises as U^6. Obstacles of every size together make a
+// broad roar; a single wire, gap or edge that sheds steadily in a strong
+// gust sings alone, as a whistle. So one signal, the wind speed, sets the
+// level (amplitude as U^3) and, through the Strouhal law, every frequency
+// of the sound: a gust is louder and brighter at once, its upper edge
+// rising and falling with it, as in the real recordings.
+//
+// Speeds are in units of a strong gust, 1. The measured figures quoted
+// below are those of the real recordings each storm is compared with
+// (assets/realism/references.md): for the blizzard a snowstorm and two
+// winds, for the hurricane a windstorm.
+
 namespace lullabrook {
 
 namespace {
 
-// A whistle: wind over an edge or through a gap, a narrow resonance whose
-// pitch rises with the wind speed and which sounds only in the stronger
-// gusts.
+// A family of gusts: each rises and then dies away more slowly, as the
+// snowstorm's and the wind's gusts do (level rise 0.7 and 1.1 s, fall 6.3
+// and 4.0 s, 10 to 90 % in dB). Their onsets are spread round the loop with
+// gaps drawn evenly between the two bounds; height, rise and fall are drawn
+// anew for each, so that no two gusts are alike.
+struct Gusts {
+    double minGap;  // seconds between onsets
+    double maxGap;
+    double height;   // speed added at a typical gust's peak; each draws 0.4 to 1.3 times it
+    double minRise;  // seconds from onset to peak
+    double maxRise;
+    double minFall;  // seconds from the peak down to a tenth of it
+    double maxFall;
+    double burst = 0.0;  // share of the peak that dies within a quarter of a second: a squall's first blow
+};
+
+// An obstacle that sings: a wire, a gap or an edge shedding vortices at one
+// frequency. It sings only while the wind both blows hard enough (above
+// `onset`, which only the stronger gusts reach) and falls on it from the
+// right side (within about a radian of `facing`), so that of the gusts only
+// some make it sound, each with the pitch contour of its own speed.
 struct Whistle {
-    double calmHz;  // pitch at wind speed 0
-    double fullHz;  // pitch at wind speed 1
-    double q;
-    double weight;
+    double fullHz;  // pitch at speed 1; proportional to the speed
+    double q;       // of the line: vortex shedding wanders in pitch by some per cent
+    double onset;   // speed from which it starts to sing; fully from onset + 0.15
+    double facing;  // direction of the wind, radians, in which it sings best
+    double weight;  // its RMS over the loop relative to the roar's
 };
 
 // What sets a blizzard apart from a hurricane.
 struct Storm {
-    double meanSpeed;  // the wind speed, 0 to about 1.2, around which it wanders
-    double lullSpeed;  // the speed never falls below this: the storm never stops
-    double wander;     // RMS of the slow wandering
-    double minGust;    // seconds between gusts
-    double maxGust;
-    double gustRise;    // how much a gust adds to the speed
-    double roarCalmHz;  // centre of the broad roar at speed 0 ...
-    double roarFullHz;  // ... and at speed 1
+    double sustained;   // the mean speed of the wind between gusts
+    double wander;      // relative RMS of its slow wandering over tens of seconds
+    double banding;     // 0 to 2: how far the wandering holds on plateaus rather than drifting
+    double floor;       // the speed never falls below this: the storm never stops
+    double ceiling;     // nor rises above this: the speed of the air aloft, which gusts bring down
+    double turbulence;  // relative RMS of the flutter of the flow, 0.5 to 8 Hz
+    Gusts gusts;
+    Gusts fronts;   // squalls that arrive as a blow; none where height is 0
+    double roarHz;  // centre of the roar's resonance at speed 1
     double roarQ;
-    Whistle whistles[2];
-    double snow;    // weight of the fine hiss of snow above 4 kHz
-    double rumble;  // weight of the 60 to 200 Hz rumble
-    double drive;   // saturation of the whole: a hurricane roars harshly
+    double edgeHz;  // corner of the low-pass over the roar at speed 1
+    int edgeOrder;  // its order, 2 or 3: 12 or 18 dB per octave
+    double skirt;   // weight of the roar's skirt above 4 kHz (see below)
+    double body;    // weight of the low, flat body of buffeting under the roar
+    double bodyHz;  // its upper corner
+    Whistle whistles[3];
 };
+
+// Adds a family of gusts to the speed, round the loop.
+void addGusts(const Loop& loop, Random& rng, const Gusts& gusts, Signal& speed) {
+    if (gusts.height <= 0.0) {
+        return;
+    }
+    const std::size_t n = speed.size();
+    for (const double at : loop.jitteredEvents(rng, gusts.minGap, gusts.maxGap)) {
+        const double rise = rng.uniform(gusts.minRise, gusts.maxRise);
+        const double fall = rng.uniform(gusts.minFall, gusts.maxFall);
+        const double height = gusts.height * rng.uniform(0.4, 1.3);
+        // A half-cosine rise; after the peak an exponential decay, to a
+        // tenth over `fall`, tapered to nothing over a second fall.
+        const double tau = fall / std::log(10.0);
+        const auto start = static_cast<std::size_t>(at * kSampleRate);
+        const auto frames = static_cast<std::size_t>((rise + 2.0 * fall) * kSampleRate);
+        for (std::size_t k = 0; k < frames; ++k) {
+            const double t = static_cast<double>(k) / kSampleRate;
+            double shape = 0.0;
+            if (t < rise) {
+                shape = 0.5 - 0.5 * std::cos(std::numbers::pi * t / rise);
+            } else {
+                const double after = t - rise;
+                shape =
+                    ((1.0 - gusts.burst) * std::exp(-after / tau) + gusts.burst * std::exp(-after / 0.25)) *
+                    (1.0 - layers::smoothStep(fall, 2.0 * fall, after));
+            }
+            speed[(start + k) % n] += height * shape;
+        }
+    }
+}
+
+Signal windSpeed(const Loop& loop, Random& air, const Storm& storm) {
+    // The sustained wind wanders over tens of seconds (0.005 to 0.05 Hz);
+    // banded, it holds on plateaus and moves between them (a tanh of the
+    // wandering, scaled back to its RMS).
+    Signal speed = loop.modulator(air, 0.005, 0.05);
+    if (storm.banding > 0.0) {
+        for (double& v : speed) {
+            v = std::tanh(storm.banding * v);
+        }
+        layers::normalise(speed);
+    }
+    for (double& v : speed) {
+        v = storm.sustained * (1.0 + storm.wander * v);
+    }
+    addGusts(loop, air, storm.gusts, speed);
+    addGusts(loop, air, storm.fronts, speed);
+    // Turbulence: the flow flutters by some per cent at 0.5 to 8 Hz, in
+    // proportion to its speed.
+    const Signal flutter = loop.modulator(air, 0.5, 8.0);
+    for (std::size_t i = 0; i < speed.size(); ++i) {
+        // A soft floor and a soft ceiling (a smooth maximum and minimum,
+        // so that the speed eases onto them).
+        const double above = speed[i] - storm.floor;
+        const double floored = storm.floor + 0.5 * (above + std::sqrt(above * above + 0.0025));
+        const double below = storm.ceiling - floored;
+        const double v = storm.ceiling - 0.5 * (below + std::sqrt(below * below + 0.0025));
+        speed[i] = v * std::max(0.0, 1.0 + storm.turbulence * flutter[i]);
+    }
+    return speed;
+}
 
 Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
     const std::size_t n = loop.frames();
     Random air = rng.split();
     Random noise = rng.split();
+    Random sky = rng.split();
 
-    // Wind speed: a slow wandering between 0.02 and 0.5 Hz plus gusts, each
-    // a swell of 1.5 to 4 s, placed round the loop.
-    Signal speed = loop.modulator(air, 0.02, 0.5);
-    for (double& v : speed) {
-        v = storm.meanSpeed + storm.wander * v;
-    }
-    for (const double at : loop.jitteredEvents(air, storm.minGust, storm.maxGust)) {
-        const double length = air.uniform(1.5, 4.0);
-        const double height = storm.gustRise * air.uniform(0.5, 1.0);
-        const auto frames = static_cast<std::size_t>(length * kSampleRate);
-        const auto start = static_cast<std::size_t>(at * kSampleRate);
-        for (std::size_t k = 0; k < frames; ++k) {
-            const double u = static_cast<double>(k) / static_cast<double>(frames);
-            // A quick rise and a slower fall.
-            const double shape = std::pow(std::sin(std::numbers::pi * std::pow(u, 0.6)), 2.0);
-            speed[(start + k) % n] += height * shape;
-        }
-    }
-    for (double& v : speed) {
-        // A soft floor at the lull speed (a smooth maximum, so that the
-        // speed eases onto it rather than hitting it), and a hard cap.
-        const double above = v - storm.lullSpeed;
-        v = std::min(1.3, storm.lullSpeed + 0.5 * (above + std::sqrt(above * above + 0.01)));
-    }
+    const Signal speed = windSpeed(loop, air, storm);
+    // The wind's direction veers slowly, by about a radian, over tens of
+    // seconds; it chooses which obstacles sing.
+    const Signal direction = loop.modulator(sky, 0.008, 0.04);
 
+    // The roar: a broad resonance at the obstacles' Strouhal frequency and a
+    // low-pass over it, both moving with the speed, at the dipole's level.
+    // Real wind falls by 15 to 21 dB per octave above its peak (the
+    // third-octave levels of all four references, 1.25 to 8 kHz).
     const Signal white = loop.whiteNoise(noise);
-    const Signal wobble = loop.modulator(noise, 0.5, 3.0);
-
-    // The broad roar, and the whistles, their centres moving with the wind.
     Signal roar(n);
-    Signal whistles[2] = {Signal(n), Signal(n)};
-    Svf roarFilter;
-    Svf whistleFilters[2];
+    Svf resonance;
+    Svf edge;
+    OnePole steeper(storm.edgeHz);
     loop.run(1.0, [&](std::size_t i, bool keep) {
-        const double w = speed[i];
+        const double u = speed[i];
         if (i % 16 == 0) {
-            roarFilter.setFrequency(storm.roarCalmHz + (storm.roarFullHz - storm.roarCalmHz) * w,
-                                    storm.roarQ);
-            for (int j = 0; j < 2; ++j) {
-                const Whistle& whistle = storm.whistles[j];
-                const double pitch = whistle.calmHz + (whistle.fullHz - whistle.calmHz) * w;
-                whistleFilters[j].setFrequency(pitch * (1.0 + 0.015 * wobble[i] * (j == 0 ? 1.0 : -1.0)),
-                                               whistle.q);
-            }
+            resonance.setFrequency(storm.roarHz * u, storm.roarQ);
+            edge.setFrequency(storm.edgeHz * u, 0.7071);
+            steeper.setCorner(storm.edgeHz * u);
         }
-        const double r = roarFilter.process(white[i]).band;
-        const double s0 = whistleFilters[0].process(white[i]).band;
-        const double s1 = whistleFilters[1].process(white[i]).band;
+        double r = edge.process(resonance.process(white[i]).band).low;
+        if (storm.edgeOrder > 2) {
+            r = steeper.process(r);
+        }
         if (keep) {
-            roar[i] = r * w * std::sqrt(w);
-            const double sounding = layers::smoothStep(0.35, 0.9, w);
-            whistles[0][i] = s0 * sounding * w;
-            whistles[1][i] = s1 * sounding * w;
+            roar[i] = r * u * u * u;
         }
     });
     layers::normalise(roar);
+    Signal out = roar;
 
-    // The body under the roar: pink noise below 600 Hz, with the wind.
-    Signal body = loop.shapedNoise(
-        noise, [](double f) { return shapes::highPass(f, 50.0) * shapes::lowPass(f, 600.0) / std::sqrt(f); });
+    // The roar's far skirt. The filters above are digital, and their
+    // responses fall to nothing at 11 kHz, much faster than the real roar's
+    // skirt, which keeps its slope up to 8 kHz. Above 4 kHz the skirt is
+    // continued by noise of the filters' analogue shape, at the level the
+    // skirt has at each speed: U^3 for the dipole, and a further U for the
+    // resonance and for each order of the low-pass above their
+    // speed-scaled corners. Its weight joins it to the roar's third-octave
+    // levels at 4 to 5 kHz.
+    Signal skirt = loop.shapedNoise(noise, [&storm](double f) {
+        return shapes::highPass(f, 4000.0, 4) * shapes::bandPass(f, storm.roarHz, storm.roarQ) *
+               shapes::lowPass(f, storm.edgeHz, storm.edgeOrder);
+    });
     for (std::size_t i = 0; i < n; ++i) {
-        body[i] *= speed[i] * std::sqrt(speed[i]);
+        const double u = speed[i];
+        skirt[i] *= u * u * u * shapes::power(u, 1 + storm.edgeOrder);
+    }
+    layers::normalise(skirt);
+    layers::addScaled(out, skirt, storm.skirt);
+
+    // The body: the buffeting of the largest eddies against the ground and
+    // everything on it, flat up to its corner as the windstorm's spectrum is
+    // from 50 to 400 Hz, with the same level law.
+    Signal body = loop.shapedNoise(noise, [&storm](double f) {
+        return shapes::highPass(f, 40.0) * shapes::lowPass(f, storm.bodyHz, 4);
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = speed[i];
+        body[i] *= u * u * u;
     }
     layers::normalise(body);
+    layers::addScaled(out, body, storm.body);
 
-    Signal out = roar;
-    layers::addScaled(out, body, 0.6);
-    for (int j = 0; j < 2; ++j) {
-        layers::normalise(whistles[j]);
-        layers::addScaled(out, whistles[j], storm.whistles[j].weight);
-    }
-    if (storm.snow > 0.0) {
-        // Snow: a fine, grainy hiss of flakes and crystals driven against
-        // everything, stronger with the wind.
-        Signal snow = loop.shapedNoise(
-            noise, [](double f) { return shapes::highPass(f, 4000.0, 3) * shapes::lowPass(f, 10000.0); });
-        const Signal grain = loop.modulator(noise, 15.0, 60.0);
-        for (std::size_t i = 0; i < n; ++i) {
-            snow[i] *= (0.3 + 0.7 * speed[i]) * std::max(0.0, 1.0 + 0.5 * grain[i]);
+    // The whistles, each from white noise of its own through two equal
+    // resonances in series, which leave a line of -3 dB width 0.644 f / q
+    // with steep skirts (a single resonance would spread a hiss far above
+    // it). The pitch wanders by 1 % as the shedding does.
+    for (const Whistle& whistle : storm.whistles) {
+        if (whistle.weight <= 0.0) {
+            continue;
         }
-        layers::normalise(snow);
-        layers::addScaled(out, snow, storm.snow);
-    }
-    if (storm.rumble > 0.0) {
-        Signal rumble = loop.shapedNoise(
-            noise, [](double f) { return shapes::highPass(f, 60.0, 3) * shapes::lowPass(f, 200.0, 3); });
-        for (std::size_t i = 0; i < n; ++i) {
-            rumble[i] *= speed[i] * speed[i];
-        }
-        layers::normalise(rumble);
-        layers::addScaled(out, rumble, storm.rumble);
-    }
-    if (storm.drive > 0.0) {
-        const double level = layers::rms(out);
-        for (double& v : out) {
-            v = std::tanh(storm.drive * v / level);
-        }
+        const Signal source = loop.whiteNoise(noise);
+        const Signal jitter = loop.modulator(noise, 0.5, 4.0);
+        Signal song(n);
+        Svf filters[2];
+        loop.run(1.0, [&](std::size_t i, bool keep) {
+            const double u = speed[i];
+            if (i % 16 == 0) {
+                for (Svf& filter : filters) {
+                    filter.setFrequency(whistle.fullHz * u * (1.0 + 0.01 * jitter[i]), 0.644 * whistle.q);
+                }
+            }
+            const double s = filters[1].process(filters[0].process(source[i]).band).band;
+            if (keep) {
+                const double facing = std::cos(direction[i] - whistle.facing);
+                const double sings = layers::smoothStep(whistle.onset, whistle.onset + 0.15, u) *
+                                     layers::smoothStep(0.3, 0.8, facing);
+                song[i] = s * sings * u * u * u;
+            }
+        });
+        layers::normalise(song);
+        layers::addScaled(out, song, whistle.weight);
     }
     return out;
 }
 
 }  // namespace
 
+// A blizzard: a moderate wind in distinct gusts over snow. Fine snow itself
+// makes hardly a sound (the real snowstorm carries 0.00001 of its power
+// above 4 kHz), so the blizzard is its wind alone.
 Signal makeBlizzard(const Loop& loop, Random& rng) {
-    return makeStorm(loop, rng,
-                     Storm{.meanSpeed = 0.5,
-                           .lullSpeed = 0.2,
-                           .wander = 0.18,
-                           .minGust = 5.0,
-                           .maxGust = 9.0,
-                           .gustRise = 0.35,
-                           .roarCalmHz = 400.0,
-                           .roarFullHz = 1200.0,
-                           .roarQ = 2.5,
-                           .whistles = {{700.0, 1400.0, 35.0, 0.35}, {1500.0, 2600.0, 45.0, 0.25}},
-                           .snow = 0.4,
-                           .rumble = 0.15,
-                           .drive = 0.0});
+    return makeStorm(
+        loop, rng,
+        Storm{// Between gusts the wind lulls to half the unit speed; gusts
+              // add 0.11 to 0.36, a typical one 10 dB louder than the lull,
+              // under a ceiling of 0.9 (gust factors of 1.5 to 2 are usual
+              // near the ground). The 1 s level spread comes out at 4.9 dB
+              // (references 2.4 to 16.5).
+              .sustained = 0.5,
+              .wander = 0.1,
+              .banding = 0.0,
+              .floor = 0.3,
+              .ceiling = 0.9,
+              .turbulence = 0.02,
+              // A gust every 4 to 16 s (the references' level repeats at
+              // 11.3 and 15.2 s, intervals varying by 0.36 to 0.40), rising
+              // in 1 to 2 s and falling over 5 to 10 s.
+              .gusts = {.minGap = 4.0,
+                        .maxGap = 16.0,
+                        .height = 0.28,
+                        .minRise = 1.0,
+                        .maxRise = 2.0,
+                        .minFall = 5.0,
+                        .maxFall = 10.0},
+              .fronts = {},
+              // The references peak at 630 and 800 Hz (the openclonk wind
+              // broadly from 400 Hz to 1 kHz), a third of an octave wide:
+              // the centre sits at 400 Hz in a lull, 700 Hz in a gust. The
+              // edge at 1.5 kHz, second order.
+              .roarHz = 800.0,
+              .roarQ = 3.0,
+              .edgeHz = 1500.0,
+              .edgeOrder = 2,
+              .skirt = 0.003,
+              // The snowstorm's low end is thin (0.011 of its power below
+              // 200 Hz; this body gives 0.014).
+              .body = 0.15,
+              .bodyHz = 300.0,
+              // Lines of Q 12 to 18 from 420 Hz to 1.3 kHz, each singing in
+              // less than a tenth of the loop, in the stronger gusts: in the
+              // two-minute loop three stand 6 dB out of the roar for a
+              // second or more, all different (the real snowstorm shows
+              // three in 163 s).
+              .whistles = {{.fullHz = 900.0, .q = 15.0, .onset = 0.62, .facing = 0.0, .weight = 0.35},
+                           {.fullHz = 1400.0, .q = 18.0, .onset = 0.7, .facing = 1.3, .weight = 0.35},
+                           {.fullHz = 650.0, .q = 12.0, .onset = 0.65, .facing = -1.2, .weight = 0.35}}});
 }
 
+// A hurricane: a fast wind that never lulls, its strength holding on
+// plateaus for tens of seconds, squalls arriving as sudden blows. Faster
+// wind sheds at higher frequencies: its roar peaks higher than the
+// blizzard's, over a heavier body.
 Signal makeHurricane(const Loop& loop, Random& rng) {
     return makeStorm(loop, rng,
-                     Storm{.meanSpeed = 0.55,
-                           .lullSpeed = 0.35,
-                           .wander = 0.15,
-                           .minGust = 3.0,
-                           .maxGust = 6.0,
-                           .gustRise = 0.5,
-                           .roarCalmHz = 150.0,
-                           .roarFullHz = 600.0,
-                           .roarQ = 1.8,
-                           .whistles = {{350.0, 800.0, 20.0, 0.3}, {800.0, 1400.0, 30.0, 0.2}},
-                           .snow = 0.0,
-                           .rumble = 0.8,
-                           .drive = 0.6});
+                     Storm{// The windstorm's level holds on plateaus about 10 dB apart
+                           // for 15 to 20 s (1 s level spread 5.2 dB; this gives 5.2 dB).
+                           .sustained = 0.85,
+                           .wander = 0.18,
+                           .banding = 1.5,
+                           .floor = 0.5,
+                           .ceiling = 1.3,
+                           // The windstorm's envelope modulation at 2 to 4 and 8 to 16 Hz
+                           // (-15.5 and -10.7 dB of its variance; this gives -14.8 and
+                           // -10.4 dB).
+                           .turbulence = 0.025,
+                           .gusts = {.minGap = 4.0,
+                                     .maxGap = 10.0,
+                                     .height = 0.06,
+                                     .minRise = 1.0,
+                                     .maxRise = 2.0,
+                                     .minFall = 2.0,
+                                     .maxFall = 5.0},
+                           // A squall every 20 to 40 s, a blow rising in 0.15 to 0.4 s:
+                           // the windstorm's sudden onsets come 0.058 times a second
+                           // (this gives 0.058).
+                           .fronts = {.minGap = 20.0,
+                                      .maxGap = 40.0,
+                                      .height = 0.2,
+                                      .minRise = 0.15,
+                                      .maxRise = 0.4,
+                                      .minFall = 3.0,
+                                      .maxFall = 8.0,
+                                      .burst = 0.6},
+                           // The windstorm peaks at 800 Hz to 1 kHz and falls 8 dB from
+                           // 1 to 1.25 kHz, then 18 to 21 dB per octave to 8 kHz: a
+                           // resonance of Q 3.5 and a third-order edge just above it.
+                           .roarHz = 920.0,
+                           .roarQ = 3.5,
+                           .edgeHz = 1200.0,
+                           .edgeOrder = 3,
+                           .skirt = 0.012,
+                           // 0.041 of the windstorm's power lies below 200 Hz (this body
+                           // gives 0.048).
+                           .body = 0.35,
+                           .bodyHz = 400.0,
+                           // The windstorm is a roar without whistles.
+                           .whistles = {}});
 }
 
 }  // namespace lullabrook

@@ -1,7 +1,7 @@
 // Measures the recordings that the build wrote into the application folder:
 // their format and length, loudness, peaks and offset, the seam where each
-// loop comes round, the spectra of the coloured noises, and descriptors that
-// tell the nature sounds apart.
+// loop comes round, the spectra of the coloured noises, descriptors that
+// tell the nature sounds apart, and in the storms what a loop would repeat.
 
 #include "SignalAnalysis.h"
 
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <ostream>
 #include <set>
 #include <string>
@@ -254,14 +255,21 @@ const DescriptorCase kDescriptors[] = {
      [](const auto& x) { return static_cast<double>(highBandBursts(x, kRate, 2000.0, 6.0)); }, 0.0, 3.0},
     {"WaterfallSurgesGently", "Nature Waterfall.wav", "bursts above 2 kHz per loop",
      [](const auto& x) { return static_cast<double>(highBandBursts(x, kRate, 2000.0, 6.0)); }, 0.0, 3.0},
-    {"BlizzardCarriesSnow", "Nature blizzard.wav", "share of power above 4 kHz",
-     [](const auto& x) { return share(x, 4000.0, 11025.0); }, 0.05, 1.0},
+    // Fine snow makes hardly a sound and wind very little above 4 kHz: real
+    // snowstorms and winds carry 0.000004 to 0.00009 of their power there
+    // (0ad-data's snowstorm 0.00001 and wind 0.000004, openclonk's wind
+    // 0.00009).
+    {"BlizzardCarriesAlmostNothingAbove4kHz", "Nature blizzard.wav", "share of power above 4 kHz",
+     [](const auto& x) { return share(x, 4000.0, 11025.0); }, 0.0, 0.0005},
     {"BlizzardGusts", "Nature blizzard.wav", "level spread of 0.4 s frames, dB",
      [](const auto& x) { return levelSpreadDb(x, kRate, 0.4); }, 5.0, 20.0},
     {"BlizzardWhistlesMoveWithTheWind", "Nature blizzard.wav", "level-brightness correlation below 2 kHz",
      [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.5, 1.0},
-    {"HurricaneIsLow", "Nature Hurricane.wav", "share of power below 200 Hz",
-     [](const auto& x) { return share(x, 20.0, 200.0); }, 0.2, 1.0},
+    // A windstorm's roar lies mostly between 400 Hz and 2 kHz over a body
+    // that reaches down to 50 Hz: the real one (0ad-data) carries 0.041 of
+    // its power below 200 Hz, the real snowstorm only 0.011.
+    {"HurricaneHasALowBody", "Nature Hurricane.wav", "share of power below 200 Hz",
+     [](const auto& x) { return share(x, 20.0, 200.0); }, 0.03, 0.1},
     {"HurricaneGustsDeeply", "Nature Hurricane.wav", "level spread of 0.4 s frames, dB",
      [](const auto& x) { return levelSpreadDb(x, kRate, 0.4); }, 8.0, 20.0},
 };
@@ -305,8 +313,8 @@ const ContrastCase kContrasts[] = {
     {"HurricaneIsNotSteady", "WaterfallIsSteady", "Nature Hurricane.wav"},
     {"WaterfallDoesNotCrackle", "FireCracklesAFewTimesASecond", "Nature Waterfall.wav"},
     {"BreakingWavesBurst", "FireHissIsNearlySteady", "Nature Waves Heavy.wav"},
-    {"HurricaneCarriesNoSnow", "BlizzardCarriesSnow", "Nature Hurricane.wav"},
-    {"BlizzardIsNotLow", "HurricaneIsLow", "Nature blizzard.wav"},
+    {"WhiteNoiseIsNotAStorm", "BlizzardCarriesAlmostNothingAbove4kHz", "Noise White.wav"},
+    {"BlizzardHasNoLowBody", "HurricaneHasALowBody", "Nature blizzard.wav"},
 };
 
 void PrintTo(const ContrastCase& item, std::ostream* os) {
@@ -357,6 +365,85 @@ TEST(BurstCountTest, SeesEachBurstOnceAndNothingInSteadyNoise) {
     burst(19.95, 0.1);
     EXPECT_EQ(burstsAboveRunningMedian(noise, kRate, 0.05, 2.5, 6.0), 2u);
 }
+
+// ---------------------------------------------------------------------------
+// The wind: nothing that a listener learns as the loop comes round. A
+// whistle that stands out of the roar, or a burst of hiss, is remembered;
+// if the same one comes back, the loop is heard. So within each loop only a
+// few may stand out at all, and no two of those may be alike.
+
+// The detector on a fixture: a steady 1 kHz whistle in noise from 2 to
+// 4 s, the same again from 10 to 12 s, and one a fifth higher from 16 to
+// 18 s.
+TEST(ToneContourTest, FindsWhistlesInNoiseAndKnowsOneThatReturns) {
+    std::vector<double> signal(static_cast<std::size_t>(20.0 * kRate));
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double t = static_cast<double>(i) / kRate;
+        const double pitch = t >= 16.0 ? 1200.0 : 1000.0;
+        const bool sings = (t >= 2.0 && t < 4.0) || (t >= 10.0 && t < 12.0) || (t >= 16.0 && t < 18.0);
+        signal[i] = (static_cast<double>(state) / 4294967296.0 - 0.5) +
+                    (sings ? 0.1 * std::sin(2.0 * std::numbers::pi * pitch * t) : 0.0);
+    }
+    const std::vector<ToneContour> contours = toneContours(signal, kRate, 250.0, 4000.0, 6.0);
+    ASSERT_EQ(contours.size(), 3u);
+    for (const ToneContour& contour : contours) {
+        EXPECT_NEAR(contour.seconds(), 2.0, 0.6);
+    }
+    EXPECT_NEAR(contours[0].hz.front(), 1000.0, 15.0);
+    EXPECT_NEAR(contours[2].hz.front(), 1200.0, 15.0);
+    EXPECT_TRUE(alike(contours[0], contours[1]));
+    EXPECT_FALSE(alike(contours[0], contours[2]));
+}
+
+class StormLoopTest : public ::testing::TestWithParam<const char*> {};
+
+// "A few": the real snowstorms, winds and windstorm (0ad-data,
+// openclonk-data) show 0 to 3 such whistles in one to three minutes, and
+// none of these bursts.
+constexpr int kFewPerLoop = 4;
+
+TEST_P(StormLoopTest, FewWhistlesStandOutAndNoTwoAreAlike) {
+    const WavFile& file = recording(GetParam());
+    ASSERT_FALSE(file.samples.empty()) << file.error;
+    std::vector<ToneContour> whistles;
+    for (const ToneContour& contour : toneContours(file.samples, kRate, 250.0, 4000.0, 6.0)) {
+        if (contour.seconds() >= 1.0) {
+            whistles.push_back(contour);
+        }
+    }
+    EXPECT_LE(static_cast<int>(whistles.size()), kFewPerLoop)
+        << "whistles of a second or more standing 6 dB out of the spectrum around them";
+    for (std::size_t a = 0; a < whistles.size(); ++a) {
+        for (std::size_t b = a + 1; b < whistles.size(); ++b) {
+            EXPECT_FALSE(alike(whistles[a], whistles[b]))
+                << "the whistle at " << figure(whistles[a].startSeconds) << " s ("
+                << figure(whistles[a].hz.front()) << " Hz, " << figure(whistles[a].seconds())
+                << " s long) returns at " << figure(whistles[b].startSeconds) << " s";
+        }
+    }
+    RecordProperty("whistles", static_cast<int>(whistles.size()));
+}
+
+TEST_P(StormLoopTest, FewBurstsOfHissStandOut) {
+    const WavFile& file = recording(GetParam());
+    ASSERT_FALSE(file.samples.empty()) << file.error;
+    // The level above 2 kHz in 25 ms frames rising 6 dB over its median
+    // within half a second either side.
+    const TransientDetector bursts{.highPassHz = 2000.0,
+                                   .frameMs = 25.0,
+                                   .thresholdDb = 6.0,
+                                   .baselineMs = 500.0,
+                                   .refractoryMs = 1000.0};
+    const double count = transientRate(file.samples, kRate, bursts) * file.seconds();
+    EXPECT_LE(count, kFewPerLoop);
+    RecordProperty("bursts", figure(count));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storms, StormLoopTest,
+                         ::testing::Values("Nature blizzard.wav", "Nature Hurricane.wav"),
+                         [](const auto& info) { return testName(info.param); });
 
 }  // namespace
 }  // namespace lullabrook::analysis

@@ -587,4 +587,93 @@ std::size_t highBandBursts(const std::vector<double>& signal, double rate, doubl
     return bursts;
 }
 
+std::vector<ToneContour> toneContours(const std::vector<double>& signal, double rate, double lowHz,
+                                      double highHz, double prominenceDb) {
+    constexpr std::size_t size = 2048;
+    constexpr std::size_t hop = size / 2;
+    std::vector<ToneContour> contours;
+    if (signal.size() < 2 * size) {
+        return contours;
+    }
+    const auto span = static_cast<std::size_t>(std::lround(0.5 * rate / hop));   // windows averaged
+    const auto step = static_cast<std::size_t>(std::lround(0.25 * rate / hop));  // windows per step
+    const double binHz = rate / static_cast<double>(size);
+    const std::size_t windows = (signal.size() - size) / hop + 1;
+    FramePower frame(size);
+    std::vector<std::vector<double>> powers(windows, std::vector<double>(size / 2 + 1, 0.0));
+    for (std::size_t w = 0; w < windows; ++w) {
+        frame.accumulate(&signal[w * hop], powers[w]);
+    }
+
+    // The most prominent line of each step, or 0 where none stands high
+    // enough.
+    std::vector<double> lines;
+    std::vector<double> level(size / 2 + 1);
+    std::vector<double> around;
+    for (std::size_t first = 0; first + span <= windows; first += step) {
+        for (std::size_t k = 0; k < level.size(); ++k) {
+            double sum = 0.0;
+            for (std::size_t w = first; w < first + span; ++w) {
+                sum += powers[w][k];
+            }
+            level[k] = toDb(sum / static_cast<double>(span));
+        }
+        double best = prominenceDb;
+        double pitch = 0.0;
+        for (std::size_t k = 1; k < level.size(); ++k) {
+            const double f = static_cast<double>(k) * binHz;
+            if (f < lowHz || f > highHz) {
+                continue;
+            }
+            const auto lo = static_cast<std::size_t>(std::ceil(f * std::pow(2.0, -1.0 / 3.0) / binHz));
+            const auto hi = std::min(
+                level.size() - 1, static_cast<std::size_t>(std::floor(f * std::pow(2.0, 1.0 / 3.0) / binHz)));
+            around.assign(level.begin() + static_cast<std::ptrdiff_t>(lo),
+                          level.begin() + static_cast<std::ptrdiff_t>(hi) + 1);
+            const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+            std::nth_element(around.begin(), middle, around.end());
+            if (level[k] - *middle >= best) {
+                best = level[k] - *middle;
+                pitch = f;
+            }
+        }
+        lines.push_back(pitch);
+    }
+
+    const double stepSeconds = static_cast<double>(step * hop) / rate;
+    const auto joins = [](double from, double to) {
+        return from > 0.0 && to > 0.0 && std::fabs(to / from - 1.0) <= 0.08;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] <= 0.0) {
+            continue;
+        }
+        if (i > 0 && joins(lines[i - 1], lines[i])) {
+            contours.back().hz.push_back(lines[i]);
+        } else {
+            contours.push_back({static_cast<double>(i) * stepSeconds, stepSeconds, {lines[i]}});
+        }
+    }
+    // A contour that runs over the end of the loop continues at its start.
+    if (contours.size() > 1 && joins(lines.back(), lines.front())) {
+        ToneContour& last = contours.back();
+        last.hz.insert(last.hz.end(), contours.front().hz.begin(), contours.front().hz.end());
+        contours.erase(contours.begin());
+    }
+    return contours;
+}
+
+bool alike(const ToneContour& a, const ToneContour& b) {
+    const std::size_t shorter = std::min(a.hz.size(), b.hz.size());
+    const std::size_t longer = std::max(a.hz.size(), b.hz.size());
+    if (shorter == 0 || static_cast<double>(shorter) < 0.75 * static_cast<double>(longer)) {
+        return false;
+    }
+    double distance = 0.0;
+    for (std::size_t i = 0; i < shorter; ++i) {
+        distance += std::fabs(std::log(a.hz[i] / b.hz[i]));
+    }
+    return distance / static_cast<double>(shorter) < 0.03;
+}
+
 }  // namespace lullabrook::analysis

@@ -139,4 +139,25 @@ double transientRate(const std::vector<double>& signal, double rate, const Trans
 std::size_t highBandBursts(const std::vector<double>& signal, double rate, double highPassHz,
                            double thresholdDb);
 
+// Whistles: narrow spectral lines standing prominenceDb or more above the
+// median level of the spectrum within a third of an octave either side. The
+// spectrum is averaged over half a second (93 ms Hann windows, half
+// overlapping) every 0.23 s; the most prominent line between lowHz and
+// highHz in each step that stands high enough joins the contour of the step
+// before when it lies within 8 % of its pitch, round the loop.
+struct ToneContour {
+    double startSeconds = 0.0;
+    double stepSeconds = 0.0;
+    std::vector<double> hz;  // the pitch at each step
+
+    double seconds() const { return stepSeconds * static_cast<double>(hz.size()); }
+};
+std::vector<ToneContour> toneContours(const std::vector<double>& signal, double rate, double lowHz,
+                                      double highHz, double prominenceDb);
+
+// Whether a listener would hear two contours as one whistle coming back: as
+// long within 25 %, and aligned at their starts, within 3 % of each other's
+// pitch on average (half a semitone).
+bool alike(const ToneContour& a, const ToneContour& b);
+
 }  // namespace lullabrook::analysis
