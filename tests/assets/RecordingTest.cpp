@@ -204,14 +204,22 @@ struct DescriptorCase {
 };
 
 const DescriptorCase kDescriptors[] = {
-    {"LightWavesBreakEverySixToTenSeconds", "Nature Waves Light.wav", "mean swell period, s",
-     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 6.0, 10.0},
-    {"HeavyWavesBreakEveryNineToFourteenSeconds", "Nature Waves Heavy.wav", "mean swell period, s",
-     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 9.0, 14.0},
-    {"LightWavesBrightenAsTheySwell", "Nature Waves Light.wav", "level-brightness correlation below 2 kHz",
-     [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.3, 1.0},
-    {"HeavyWavesBrightenAsTheySwell", "Nature Waves Heavy.wav", "level-brightness correlation below 2 kHz",
-     [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.3, 1.0},
+    // The real recordings of surf break every 5.8 to 7.0 s by this measure
+    // (a beach, waves crashing, waves on rocks); heavy surf has the longer
+    // period of the two.
+    {"LightWavesBreakEverySixToSevenSeconds", "Nature Waves Light.wav", "mean swell period, s",
+     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 5.8, 7.2},
+    {"HeavyWavesBreakEverySevenToEightAndAHalfSeconds", "Nature Waves Heavy.wav", "mean swell period, s",
+     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 7.2, 8.5},
+    // A breaker swells and ebbs across the whole spectrum: in the real
+    // recordings of surf the level below 400 Hz and the level above 2 kHz
+    // go together (correlation 0.82 to 0.93), in steady noise they do not.
+    {"LightWavesBreakAcrossTheSpectrum", "Nature Waves Light.wav",
+     "correlation of the levels below 400 Hz and above 2 kHz",
+     [](const auto& x) { return bandLevelCorrelation(x, kRate, 400.0, 2000.0); }, 0.7, 1.0},
+    {"HeavyWavesBreakAcrossTheSpectrum", "Nature Waves Heavy.wav",
+     "correlation of the levels below 400 Hz and above 2 kHz",
+     [](const auto& x) { return bandLevelCorrelation(x, kRate, 400.0, 2000.0); }, 0.7, 1.0},
     {"LightRainFallsInDistinctDrops", "Nature Rain Light.wav", "distinct drops per second",
      [](const auto& x) { return transientRate(x, kRate, kDropDetector); }, 20.0, 150.0},
     {"LightRainIsSparse", "Nature Rain Light.wav", "kurtosis above 2 kHz",
@@ -269,8 +277,8 @@ struct ContrastCase {
 };
 
 const ContrastCase kContrasts[] = {
-    {"PinkNoiseHasNoSwells", "LightWavesBreakEverySixToTenSeconds", "Noise Pink.wav"},
-    {"PinkNoiseDoesNotBrighten", "LightWavesBrightenAsTheySwell", "Noise Pink.wav"},
+    {"PinkNoiseHasNoSwells", "LightWavesBreakEverySixToSevenSeconds", "Noise Pink.wav"},
+    {"PinkNoiseDoesNotSwellAcrossTheSpectrum", "LightWavesBreakAcrossTheSpectrum", "Noise Pink.wav"},
     {"HeavyRainHasNoDistinctDrops", "LightRainFallsInDistinctDrops", "Nature rain heavy.wav"},
     {"LightRainIsNotDense", "HeavyRainIsDense", "Nature Rain Light.wav"},
     {"WhiteNoiseDoesNotRing", "StreamBubblesRing", "Noise White.wav"},

@@ -414,6 +414,42 @@ double brightnessLevelCorrelation(const std::vector<double>& signal, double rate
     return slc / std::sqrt(sll * scc);
 }
 
+double bandLevelCorrelation(const std::vector<double>& signal, double rate, double lowBelowHz,
+                            double highAboveHz) {
+    constexpr std::size_t size = 2048;
+    FramePower frame(size);
+    std::vector<double> power(size / 2 + 1);
+    std::vector<double> lows;
+    std::vector<double> highs;
+    for (std::size_t start = 0; start + size <= signal.size(); start += size) {
+        std::fill(power.begin(), power.end(), 0.0);
+        frame.accumulate(&signal[start], power);
+        double low = 0.0;
+        double high = 0.0;
+        for (std::size_t k = 1; k < power.size(); ++k) {
+            const double f = static_cast<double>(k) * rate / static_cast<double>(size);
+            if (f < lowBelowHz) {
+                low += power[k];
+            } else if (f >= highAboveHz) {
+                high += power[k];
+            }
+        }
+        lows.push_back(toDb(low));
+        highs.push_back(toDb(high));
+    }
+    const double ml = mean(lows);
+    const double mh = mean(highs);
+    double slh = 0.0;
+    double sll = 0.0;
+    double shh = 0.0;
+    for (std::size_t i = 0; i < lows.size(); ++i) {
+        slh += (lows[i] - ml) * (highs[i] - mh);
+        sll += (lows[i] - ml) * (lows[i] - ml);
+        shh += (highs[i] - mh) * (highs[i] - mh);
+    }
+    return slh / std::sqrt(sll * shh);
+}
+
 double kurtosis(const std::vector<double>& signal, double rate, double highPassHz) {
     const std::vector<double> high = highPass(signal, highPassHz, rate, kButterworth2);
     double m2 = 0.0;

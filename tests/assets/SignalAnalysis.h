@@ -100,6 +100,12 @@ double swellPeriod(const std::vector<double>& signal, double rate, double halfWi
 // when that part brightens as it swells.
 double brightnessLevelCorrelation(const std::vector<double>& signal, double rate, double maxHz);
 
+// Correlation, over 93 ms frames, between the level in dB below lowBelowHz
+// and the level above highAboveHz: near 1 when the whole spectrum swells
+// and ebbs together, near 0 for steady noise.
+double bandLevelCorrelation(const std::vector<double>& signal, double rate, double lowBelowHz,
+                            double highAboveHz);
+
 // Kurtosis of the signal high-passed at highPassHz: 3 for noise, far more
 // for sparse clicks standing out of quiet.
 double kurtosis(const std::vector<double>& signal, double rate, double highPassHz);
