@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 
@@ -313,6 +314,101 @@ TEST_P(DescriptorContrastTest, FailsOnTheOtherSound) {
 
 INSTANTIATE_TEST_SUITE_P(Sounds, DescriptorContrastTest, ::testing::ValuesIn(kContrasts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Surf whose loop a listener could learn: a breaker that stands out of the
+// others, or one that comes back alike.
+
+// The loudest breakers of a loop may stand 6 dB above the median breaker
+// this many times at most.
+constexpr std::size_t kMostStandingOut = 3;
+// A breaker repeated with fresh noise lies about 0.3 dB from itself (see
+// BreakerAnalysisTest); the breakers of the real recordings of surf lie 2.7
+// dB and more from each other.
+constexpr double kLeastBreakerDistanceDb = 0.6;
+
+struct ClosestPair {
+    double distance = 1e9;
+    double first = 0.0;
+    double second = 0.0;
+};
+
+ClosestPair closestPair(const std::vector<Breaker>& breakers) {
+    ClosestPair closest;
+    for (std::size_t i = 0; i < breakers.size(); ++i) {
+        for (std::size_t j = i + 1; j < breakers.size(); ++j) {
+            const double distance = breakerDistance(breakers[i], breakers[j]);
+            if (distance < closest.distance) {
+                closest = {distance, breakers[i].seconds, breakers[j].seconds};
+            }
+        }
+    }
+    return closest;
+}
+
+class SurfTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SurfTest, NoBreakerStandsOutOrComesBackAlike) {
+    const WavFile& file = recording(GetParam());
+    ASSERT_FALSE(file.samples.empty()) << file.error;
+    const std::vector<Breaker> breakers = findBreakers(file.samples, kRate);
+    ASSERT_GE(breakers.size(), static_cast<std::size_t>(file.seconds() / 10.0));
+    std::vector<double> levels;
+    for (const Breaker& breaker : breakers) {
+        levels.push_back(breaker.levelDb);
+    }
+    const double median = percentile(levels, 50.0);
+    std::size_t standingOut = 0;
+    std::string when;
+    for (const Breaker& breaker : breakers) {
+        if (breaker.levelDb >= median + 6.0) {
+            ++standingOut;
+            when += " " + figure(breaker.seconds) + " s";
+        }
+    }
+    EXPECT_LE(standingOut, kMostStandingOut) << "breakers 6 dB above the median one at" << when;
+    const ClosestPair closest = closestPair(breakers);
+    EXPECT_GE(closest.distance, kLeastBreakerDistanceDb)
+        << "the breakers at " << closest.first << " s and " << closest.second << " s are alike";
+    RecordProperty("breakers", figure(static_cast<double>(breakers.size())));
+    RecordProperty("standing_out", figure(static_cast<double>(standingOut)));
+    RecordProperty("closest_db", figure(closest.distance));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waves, SurfTest,
+                         ::testing::Values("Nature Waves Light.wav", "Nature Waves Heavy.wav"),
+                         [](const auto& info) { return testName(info.param); });
+
+// The measure on surf made of one breaker over and over, with fresh noise
+// each time: it must find them alike, and tell them apart once their
+// decays differ.
+TEST(BreakerAnalysisTest, FindsCopiesAlikeAndVariedBreakersApart) {
+    const auto surf = [](const std::function<double(int)>& decay) {
+        std::mt19937 engine(7);
+        std::normal_distribution<double> noise;
+        std::vector<double> x(static_cast<std::size_t>(60.0 * kRate));
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            // Eight breakers round the loop, at 5.5 + 7.5 k s; u is the time
+            // from the last one's peak, from 2 s before it.
+            const double since = std::fmod(t - 3.5 + 60.0, 60.0);
+            const int k = static_cast<int>(since / 7.5);
+            const double u = std::fmod(since, 7.5) - 2.0;
+            const double envelope =
+                u < 0.0 ? std::exp(-0.5 * (u / 0.3) * (u / 0.3)) : std::exp(-u / decay(k));
+            x[i] = 0.05 * (envelope + 0.03) * noise(engine);
+        }
+        const auto breakers = findBreakers(x, kRate);
+        EXPECT_EQ(breakers.size(), 8u);
+        return closestPair(breakers).distance;
+    };
+    const double copies = surf([](int) { return 0.8; });
+    const double varied = surf([](int k) { return 0.4 + 0.15 * k; });
+    EXPECT_LT(copies, kLeastBreakerDistanceDb);
+    EXPECT_GT(varied, kLeastBreakerDistanceDb);
+    RecordProperty("copies_db", figure(copies));
+    RecordProperty("varied_db", figure(varied));
+}
 
 }  // namespace
 }  // namespace lullabrook::analysis

@@ -95,6 +95,23 @@ double levelSpreadDb(const std::vector<double>& signal, double rate, double fram
 // loop.
 double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow);
 
+// The breakers of a recording of surf, found as swellPeriod finds its
+// swells (halfWindow 2.5 s), each with the contour a listener would know it
+// by.
+struct Breaker {
+    double seconds = 0.0;  // time of the peak
+    double levelDb = 0.0;  // level at the peak, smoothed over a second
+    // The level below 400 Hz, from 400 Hz to 2 kHz and above 2 kHz
+    // (smoothed over half a second) relative to levelDb, every 0.25 s from
+    // 1 s before the peak to 4 s after it, band after band.
+    std::vector<double> contour;
+};
+std::vector<Breaker> findBreakers(const std::vector<double>& signal, double rate);
+
+// How unlike two breakers sound: the root-mean-square difference of their
+// contours, dB.
+double breakerDistance(const Breaker& a, const Breaker& b);
+
 // Correlation, over 93 ms frames, between the level in dB and the log of the
 // spectral centroid, both of the part of the spectrum below maxHz: near 1
 // when that part brightens as it swells.
