@@ -33,8 +33,9 @@ namespace lullabrook {
 
 namespace {
 
-// What sets light surf apart from heavy surf. Levels are amplitudes relative
-// to the crash of the same breaker at its height.
+// What sets light surf apart from heavy surf. Levels are gains on the noise
+// the crash is made of, relative to the crash of the same breaker at its
+// height.
 struct Surf {
     double meanGap;       // seconds between breakers, on average
     double gapSpread;     // coefficient of variation of the gaps
@@ -324,14 +325,16 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
     }
 
     // The foam: the fizz of the bubbles bursting in the white water, a hiss
-    // above 2 kHz. It builds over 0.45 s after the break and decays at 0.6
-    // times the wash's lifetime; its low-pass sweeps down from 9 kHz to
-    // 2.5 kHz as the foam ages and its smallest bubbles are gone first. It
-    // flutters a little as patches of it burst (depth 0.15). A second surge
-    // of some breakers (the run-up meeting a rock or the last backwash)
-    // brings a smaller second burst. The pops of single bubbles, 0.3 to
-    // 1.5 mm, come as often and as loud as the foam is thick, and no higher
-    // than its hiss reaches.
+    // from 1.5 to 2 kHz up. It builds over 0.45 s after the break, holds for
+    // 0.4 times the white water's lifetime and then decays with a time
+    // constant of 0.6 times it (0.8 to 1.8 s: the references' 4 to 8 kHz
+    // octaves fall 6 to 13 dB/s and stay within 20 dB of their top half of
+    // the time); its low-pass sweeps down from 9 kHz to 2.5 kHz as the foam
+    // ages and its smallest bubbles are gone first. It flutters a little as
+    // patches of it burst (depth 0.15). A second surge of some breakers (the
+    // run-up meeting a rock or the last backwash) brings a second burst. The
+    // pops of single bubbles, 0.3 to 1.5 mm, come as often and as loud as
+    // the foam is thick, and no higher than its hiss reaches.
     const Signal flutter = loop.modulator(hissNoise, 4.0, 30.0);
     Signal foam(n, 0.0);
     for (const Breaker& b : breakers) {
