@@ -3,14 +3,14 @@
 namespace lullabrook {
 
 const std::vector<Recipe>& recipes() {
-    // The waves loop over two minutes, so that a dozen or more breakers,
-    // each different, pass before the pattern comes round again, and so do
-    // the two storms, for a dozen gusts and a few whistles; the other
-    // nature sounds loop over one minute, the plain noises over half a
-    // minute (noise has no pattern to recognise).
+    // The waves loop over three minutes, so that two dozen breakers, each
+    // different, in three sets of bigger waves, pass before the pattern
+    // comes round again; the two storms over two minutes, for a dozen gusts
+    // and a few whistles; the other nature sounds over one minute, the
+    // plain noises over half a minute (noise has no pattern to recognise).
     static const std::vector<Recipe> list = {
-        {"Nature Waves Light.wav", 120, 0x5EA5CA9EULL, makeLightWaves},
-        {"Nature Waves Heavy.wav", 120, 0x5707A5EAULL, makeHeavyWaves},
+        {"Nature Waves Light.wav", 180, 0x5EA5CA9EULL, makeLightWaves},
+        {"Nature Waves Heavy.wav", 180, 0x5707A5EAULL, makeHeavyWaves},
         {"Nature Rain Light.wav", 60, 0xD8155AFEULL, makeLightRain},
         {"Nature rain heavy.wav", 60, 0xD0A2F811ULL, makeHeavyRain},
         {"Nature stream.wav", 60, 0xB7007E5EULL, makeStream},

@@ -1,146 +1,393 @@
 #include "Bubble.h"
 #include "Layers.h"
-#include "OnePole.h"
 #include "Recipes.h"
 #include "Shapes.h"
 #include "Svf.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <vector>
 
+// Surf, breaker by breaker. Each breaker is a handful of grains of noise laid
+// round the loop: the crash of its crest, the thump of a plunging lip, the
+// roar of the run-up, the fizz of its foam with the pops of single bubbles,
+// and the backwash that drains down the beach until the next one comes. Each
+// grain has its own envelope and its own moving low-pass, so that breakers
+// that overlap keep their own shapes, and every grain that runs past the end
+// of the loop goes on at its start.
+//
+// The figures come from the three real recordings of surf the realism test
+// compares these with (a beach, waves crashing, waves on rocks; see
+// assets/realism), measured with scripts/texture_stats.py and octave by
+// octave: breakers every 6.6 to 7.5 s, the intervals varying by 0.04 to 0.39
+// (coefficient of variation), whose level rises 10-90 % in 0.5 to 1.15 s and
+// falls in 1.75 to 2.6 s, 18 dB (the beach) to 28 and 32 dB (the crashing and
+// the rocky waves) above the calm between them; after the peak the 63 Hz
+// octave falls 13 to 18 dB/s, 1 kHz 8 to 12 dB/s and 4 to 8 kHz 6 to 13 dB/s
+// (the beach all at 5 dB/s); between the breakers the wash is strongest at
+// 0.5 to 2 kHz and dark above 3 kHz. Light surf follows the beach more, heavy
+// surf the crashing and the rocky waves: bigger breakers with a deeper roar
+// and thump, a longer period and a deeper calm.
 namespace lullabrook {
 
 namespace {
 
-// What sets light surf apart from heavy surf.
+// What sets light surf apart from heavy surf. Levels are gains on the noise
+// the crash is made of, relative to the crash of the same breaker at its
+// height.
 struct Surf {
-    double minGap;  // seconds between breakers
-    double maxGap;
-    double minRise;  // seconds from the swell's start to the break
-    double maxRise;
-    double minWash;  // time constant of the washing decay, seconds
+    double meanGap;       // seconds between breakers, on average
+    double gapSpread;     // coefficient of variation of the gaps
+    int setsPerLoop;      // groups of bigger waves round the loop
+    double setDepthDb;    // how much smaller the waves of a lull are than a set's biggest
+    double sizeSpreadDb;  // standard deviation of a breaker's size about its set's, dB
+    double minOnset;      // seconds: time constant of the crash's build
+    double maxOnset;
+    double minCrash;  // seconds: decay time constant of the crash
+    double maxCrash;
+    double minRunUp;  // seconds from the break until the run-up stalls
+    double maxRunUp;
+    double minWash;  // seconds: the white water's lifetime; the foam decays at 0.6 times it
     double maxWash;
-    double jitterDb;     // breaker levels spread this much either way
-    double calmCutoff;   // Hz: the low-pass of the surf between breakers
-    double breakCutoff;  // Hz: ... at the moment of breaking
-    double sea;          // level of the distant sea between breakers (a breaker peaks at 1)
-    double foam;         // weight of the foam layer
-    double foamBubbles;  // bubbles per second at the height of the foam
-    double rumble;       // weight of the 40 to 120 Hz rumble under the breakers
+    double minTop;  // Hz: the crash's low-pass corner at the break
+    double maxTop;
+    double thump;        // level of a fully plunging breaker's low thump
+    double bore;         // level of the run-up's roar
+    double foam;         // level of the foam's hiss at its height
+    double pops;         // level of the foam's bubble pops
+    double backwash;     // level of the backwash
+    double surge;        // share of breakers followed by a second surge of foam
+    double split;        // share of breakers whose crest breaks in two sections
+    double calm;         // level of the distant sea, relative to a set's biggest crash
+    double foamBubbles;  // bubble pops per second in the thickest foam
 };
+
+// One breaker, as drawn before any sound is made.
+struct Breaker {
+    double peak;      // seconds into the loop of the break
+    double next;      // seconds to the next break
+    double size;      // amplitude, a set's biggest near 1
+    double onset;     // seconds
+    double crash;     // seconds
+    double runUp;     // seconds
+    double wash;      // seconds
+    double top;       // Hz
+    double plunge;    // 0 (spilling) to 1 (plunging): the weight of its thump
+    double water;     // how much water runs up the beach, about 1
+    double foam;      // how much foam it makes, about 1
+    double backwash;  // level of the water it leaves to drain back
+    double split;     // seconds after the break of a second section of the crest breaking, or 0
+    double splitSize;
+    double surge;  // seconds after the break of a second surge of foam, or 0
+    double surgeSize;
+};
+
+struct GainCorner {
+    double gain;
+    double corner;  // Hz
+};
+
+// Adds a grain of noise into out: frames start to start + length round the
+// loop, read from the periodic source from `offset` on (so that grains that
+// overlap carry different noise), through `fixed` (a filter with its own
+// state, or nothing), then a second-order low-pass, times a gain. shape(t),
+// t in seconds from the grain's start, gives the gain and the low-pass
+// corner; it is evaluated every 16 frames and the gain interpolated in
+// between.
+template <typename Shape, typename Fixed>
+void addGrain(Signal& out, const Signal& source, std::size_t offset, std::size_t start, std::size_t length,
+              Shape&& shape, Fixed&& fixed) {
+    constexpr std::size_t kStep = 16;
+    const std::size_t n = out.size();
+    Svf lowPass;
+    GainCorner now = shape(0.0);
+    lowPass.setFrequency(now.corner, 0.7071);
+    std::size_t read = offset % n;
+    std::size_t write = start % n;
+    for (std::size_t k = 0; k < length; k += kStep) {
+        const GainCorner next = shape(static_cast<double>(k + kStep) / kSampleRate);
+        const std::size_t steps = std::min(kStep, length - k);
+        const double slope = (next.gain - now.gain) / kStep;
+        for (std::size_t j = 0; j < steps; ++j) {
+            out[write] +=
+                (now.gain + slope * static_cast<double>(j)) * lowPass.process(fixed(source[read])).low;
+            read = read + 1 == n ? 0 : read + 1;
+            write = write + 1 == n ? 0 : write + 1;
+        }
+        now = next;
+        lowPass.setFrequency(now.corner, 0.7071);
+    }
+}
+
+// A fixed second-order high-pass, for addGrain.
+struct HighPass {
+    explicit HighPass(double hz) { filter.setFrequency(hz, 0.7071); }
+    double operator()(double x) { return filter.process(x).high; }
+    Svf filter;
+};
+
+// A fixed band of two second-order high-passes and two second-order
+// low-passes (fourth-order edges), for addGrain.
+struct Band {
+    Band(double lowHz, double highHz) {
+        for (Svf* f : {&high1, &high2}) {
+            f->setFrequency(lowHz, 0.7071);
+        }
+        for (Svf* f : {&low1, &low2}) {
+            f->setFrequency(highHz, 0.7071);
+        }
+    }
+    double operator()(double x) {
+        return low2.process(low1.process(high2.process(high1.process(x).high).high).low).low;
+    }
+    Svf high1;
+    Svf high2;
+    Svf low1;
+    Svf low2;
+};
+
+// The breakers round the loop: gaps drawn about their mean and scaled to
+// fill the loop exactly, sizes that rise and fall in sets, and each its own
+// shape, drawn from ranges wide enough that no two come out alike (the
+// references' breakers differ from each other by 2.7 dB and more, each
+// band's level after the break against the other's).
+std::vector<Breaker> drawBreakers(const Loop& loop, Random& rng, const Surf& surf) {
+    const double total = loop.seconds();
+    const auto count = std::max<std::size_t>(3, static_cast<std::size_t>(std::lround(total / surf.meanGap)));
+    std::vector<double> gaps(count);
+    for (int attempt = 0;; ++attempt) {
+        double sum = 0.0;
+        for (double& gap : gaps) {
+            gap = surf.meanGap * std::clamp(1.0 + surf.gapSpread * rng.gaussian(), 0.5, 1.7);
+            sum += gap;
+        }
+        bool inside = true;
+        for (double& gap : gaps) {
+            gap *= total / sum;
+            inside = inside && gap >= 0.5 * surf.meanGap;
+        }
+        if (inside || attempt == 100) {
+            break;
+        }
+    }
+    // Sets: groups of bigger waves where swells of slightly different
+    // periods fall into step. Two slow cycles, a whole number of times
+    // round the loop, make the groups come irregularly.
+    const double phase1 = rng.uniform(0.0, 2.0 * std::numbers::pi);
+    const double phase2 = rng.uniform(0.0, 2.0 * std::numbers::pi);
+    const auto setLevel = [&](double t) {
+        const double x = 2.0 * std::numbers::pi * t / total;
+        return 0.5 + 0.3 * std::cos(surf.setsPerLoop * x + phase1) +
+               0.2 * std::cos((surf.setsPerLoop + 1) * x + phase2);
+    };
+    std::vector<Breaker> breakers(count);
+    double t = rng.uniform(0.0, total);
+    for (std::size_t i = 0; i < count; ++i) {
+        Breaker& b = breakers[i];
+        b.peak = std::fmod(t, total);
+        b.next = gaps[i];
+        t += gaps[i];
+        const double db = -surf.setDepthDb * (1.0 - setLevel(b.peak)) + surf.sizeSpreadDb * rng.gaussian();
+        b.size = std::pow(10.0, std::min(db, 1.5) / 20.0);
+        // Bigger breakers crash and run up a little longer and reach
+        // higher.
+        const double big = std::clamp(1.0 + db / (2.0 * surf.setDepthDb), 0.0, 1.0);
+        b.onset = rng.uniform(surf.minOnset, surf.maxOnset);
+        b.crash = rng.uniform(surf.minCrash, surf.maxCrash) * (0.85 + 0.3 * big);
+        b.runUp = rng.uniform(surf.minRunUp, surf.maxRunUp) * (0.85 + 0.3 * big);
+        b.wash = rng.uniform(surf.minWash, surf.maxWash) * (0.85 + 0.3 * big);
+        b.top = surf.minTop * std::pow(surf.maxTop / surf.minTop, 0.5 * big + 0.5 * rng.uniform());
+        b.plunge = rng.uniform(0.0, 1.0);
+        b.water = rng.logUniform(0.5, 2.0);
+        // A breaker that plunges throws less foam than one that spills.
+        b.foam = rng.logUniform(0.5, 2.0) * (1.2 - 0.4 * b.plunge);
+        b.backwash = std::sqrt(b.size * b.water) * rng.uniform(0.5, 1.5);
+        if (rng.chance(surf.split)) {
+            b.split = rng.uniform(0.3, 0.9);
+            b.splitSize = rng.uniform(0.3, 0.9);
+        } else {
+            b.split = 0.0;
+            b.splitSize = 0.0;
+        }
+        if (rng.chance(surf.surge)) {
+            b.surge = rng.uniform(1.2, 2.6);
+            b.surgeSize = rng.uniform(0.3, 1.0);
+        } else {
+            b.surge = 0.0;
+            b.surgeSize = 0.0;
+        }
+    }
+    return breakers;
+}
 
 Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
     const std::size_t n = loop.frames();
     Random timing = rng.split();
-    Random bodyNoise = rng.split();
-    Random foamNoise = rng.split();
-    Random foamBubbles = rng.split();
-    Random low = rng.split();
+    Random roarNoise = rng.split();
+    Random hissNoise = rng.split();
+    Random offsets = rng.split();
+    Random popNoise = rng.split();
+    Random seaNoise = rng.split();
 
-    // Envelopes of the breakers: the swell builds over its rise, breaks, and
-    // washes out exponentially; the foam starts at the break with the crash
-    // (a burst that dies within a second or two) and then fizzes out a
-    // little slower than the swell. Each breaker is placed round the loop,
-    // so the wash of the last one runs on into the start.
-    Signal swell(n, 0.0);
-    Signal foam(n, 0.0);
-    for (const double peak : loop.jitteredEvents(timing, surf.minGap, surf.maxGap)) {
-        const double rise = timing.uniform(surf.minRise, surf.maxRise);
-        const double wash = timing.uniform(surf.minWash, surf.maxWash);
-        const double level = std::pow(10.0, timing.uniform(-surf.jitterDb, surf.jitterDb) / 20.0);
-        const auto peakFrame = static_cast<std::size_t>(peak * kSampleRate);
-        const auto riseFrames = static_cast<std::size_t>(rise * kSampleRate);
-        const auto washFrames = static_cast<std::size_t>(7.0 * wash * kSampleRate);
-        const std::size_t first = peakFrame + n - riseFrames;
-        for (std::size_t k = 0; k < riseFrames; ++k) {
-            const double u = static_cast<double>(k) / static_cast<double>(riseFrames);
-            swell[(first + k) % n] += level * u * u;
+    const std::vector<Breaker> breakers = drawBreakers(loop, timing, surf);
+    const auto frameOf = [&](double seconds) {
+        return static_cast<std::size_t>(std::lround((seconds + loop.seconds()) * kSampleRate)) % n;
+    };
+    const auto span = [](double seconds) { return static_cast<std::size_t>(seconds * kSampleRate); };
+    const auto offset = [&] { return static_cast<std::size_t>(offsets.next() % n); };
+    const auto none = [](double x) { return x; };
+
+    // The raw material: a pink roar from 35 Hz, and a flat hiss above
+    // 1.5 kHz for the foam. The layers read them at random places and
+    // filter them further.
+    const Signal roar =
+        loop.shapedNoise(roarNoise, [](double f) { return shapes::highPass(f, 35.0) / std::sqrt(f); });
+    const Signal hiss = loop.shapedNoise(hissNoise, [](double f) { return shapes::highPass(f, 1500.0); });
+    Signal out(n, 0.0);
+
+    for (const Breaker& b : breakers) {
+        // The crash: the crest falling into the trough, the roar of its
+        // turbulence and of the air it drives into the water, pink from
+        // 35 Hz. It builds as the break runs along the crest (a Gaussian
+        // rise, time constant 0.15 to 0.45 s, for the references' 10-90 %
+        // rise of 0.5 to 1.15 s), decays exponentially (0.35 to 1 s: the
+        // 63 Hz octave falls 13 to 18 dB/s) and dies from the top down: its
+        // low-pass falls from its top (2 to 8 kHz) towards 700 Hz as it ages.
+        // Some crests break in two sections, the second 0.3 to 0.9 s later.
+        const double lead = 4.0 * b.onset;
+        for (int section = 0; section < (b.split > 0.0 ? 2 : 1); ++section) {
+            const double size = section == 0 ? b.size : b.size * b.splitSize;
+            const double at = section == 0 ? b.peak : b.peak + b.split;
+            addGrain(
+                out, roar, offset(), frameOf(at - lead), span(lead + 7.0 * b.crash),
+                [&](double t) {
+                    const double u = t - lead;
+                    const double gain =
+                        u < 0.0 ? std::exp(-0.5 * (u / b.onset) * (u / b.onset)) : std::exp(-u / b.crash);
+                    const double age = u < 0.0 ? 1.0 : std::exp(-u / (1.5 * b.crash));
+                    return GainCorner{size * gain, 700.0 * std::pow(b.top / 700.0, age)};
+                },
+                none);
         }
-        // The decays as running products: one multiplication a frame
-        // instead of an exponential.
-        const double washStep = std::exp(-1.0 / (wash * kSampleRate));
-        const double foamStep = std::exp(-1.0 / (1.3 * wash * kSampleRate));
-        const double crashStep = std::exp(-1.0 / (0.6 * kSampleRate));
-        const double foamRiseStep = std::exp(-1.0 / (0.08 * kSampleRate));
-        double washLevel = level;
-        double foamLevel = level;
-        double crashLevel = level;
-        double foamRise = 1.0;  // what is left of the foam's rise still to come
-        for (std::size_t k = 0; k < washFrames; ++k) {
-            const std::size_t frame = (peakFrame + k) % n;
-            swell[frame] += washLevel;
-            foam[frame] += (foamLevel + crashLevel) * (1.0 - foamRise);
-            washLevel *= washStep;
-            foamLevel *= foamStep;
-            crashLevel *= crashStep;
-            foamRise *= foamRiseStep;
+
+        // The thump of a plunging breaker: the air pocket under its lip
+        // collapsing, 40 to 150 Hz, over in a second (the references' lowest
+        // octave is the first to die).
+        const double thumpOnset = 0.7 * b.onset;
+        addGrain(
+            out, roar, offset(), frameOf(b.peak - lead), span(lead + 2.5),
+            [&](double t) {
+                const double u = t - lead;
+                const double gain =
+                    u < 0.0 ? std::exp(-0.5 * (u / thumpOnset) * (u / thumpOnset)) : std::exp(-u / 0.35);
+                return GainCorner{surf.thump * b.plunge * b.size * gain, 150.0};
+            },
+            HighPass(40.0));
+
+        // The run-up: the broken wave rushing up the beach as a bore of
+        // white water, 150 Hz to a few kilohertz. It rises over a fifth of a
+        // second after the break and slows evenly until it stalls at the
+        // top of the beach; its roar, the turbulence of the flow, weakens
+        // with a high power of the speed (amplitude as the speed to the
+        // power 2.5), so that its level falls ever faster, as the
+        // references' level does (11 dB/s and steepening, down to the calm
+        // 2.5 to 3 s after the peak), and its top falls from 5 kHz to
+        // 1.2 kHz with the speed.
+        addGrain(
+            out, roar, offset(), frameOf(b.peak), span(b.runUp),
+            [&](double t) {
+                const double rise = 1.0 - std::exp(-t / 0.2);
+                const double speed = std::max(0.0, 1.0 - t / b.runUp);
+                return GainCorner{surf.bore * b.water * b.size * rise * std::pow(speed, 2.5),
+                                  1200.0 * std::pow(5000.0 / 1200.0, speed)};
+            },
+            HighPass(150.0));
+
+        // The backwash: the water of the run-up draining back down over the
+        // sand, 0.5 to 3 kHz, the quieter wash between the breakers. It
+        // sets in as the run-up slows and goes on evenly until the next
+        // breaker overruns it, as the references' calm does (level flat
+        // within a few dB from 3 s after a peak to the next one).
+        const double begin = 0.5 * b.runUp;
+        const double end = b.next + 0.4;
+        if (end > begin + 1.0) {
+            const double length = end - begin;
+            addGrain(
+                out, roar, offset(), frameOf(b.peak + begin), span(length),
+                [&](double t) {
+                    const double in = layers::smoothStep(0.0, 1.0, t);
+                    const double away = 1.0 - layers::smoothStep(length - 0.7, length, t);
+                    return GainCorner{surf.backwash * b.backwash * in * away, 8000.0};
+                },
+                Band(450.0, 3000.0));
         }
     }
 
-    // The water's roar: brown-pink noise through a low-pass whose corner
-    // follows the swell, dark between breakers and bright as one breaks.
-    const Signal source =
-        loop.shapedNoise(bodyNoise, [](double f) { return shapes::highPass(f, 40.0) * std::pow(f, -0.7); });
-    const Signal seaWander = loop.modulator(low, 0.02, 0.2);
-    const double peakSwell = *std::max_element(swell.begin(), swell.end());
-    Signal body(n);
-    Svf first;
-    Svf second;
-    loop.run(2.0, [&](std::size_t i, bool keep) {
-        if (i % 16 == 0) {
-            const double openness = std::pow(std::min(1.0, swell[i] / peakSwell), 1.5);
-            const double cutoff = surf.calmCutoff * std::pow(surf.breakCutoff / surf.calmCutoff, openness);
-            first.setFrequency(cutoff, 0.7071);
-            second.setFrequency(cutoff, 0.7071);
+    // The foam: the fizz of the bubbles bursting in the white water, a hiss
+    // from 1.5 to 2 kHz up. It builds over 0.45 s after the break, holds for
+    // 0.4 times the white water's lifetime and then decays with a time
+    // constant of 0.6 times it (0.8 to 1.8 s: the references' 4 to 8 kHz
+    // octaves fall 6 to 13 dB/s and stay within 20 dB of their top half of
+    // the time); its low-pass sweeps down from 9 kHz to 2.5 kHz as the foam
+    // ages and its smallest bubbles are gone first. It flutters a little as
+    // patches of it burst (depth 0.15). A second surge of some breakers (the
+    // run-up meeting a rock or the last backwash) brings a second burst. The
+    // pops of single bubbles, 0.3 to 1.5 mm, come as often and as loud as
+    // the foam is thick, and no higher than its hiss reaches.
+    const Signal flutter = loop.modulator(hissNoise, 4.0, 30.0);
+    Signal foam(n, 0.0);
+    for (const Breaker& b : breakers) {
+        const double decay = 0.6 * b.wash;
+        const double hold = 0.4 * b.wash;
+        const double length = b.surge + hold + 2.2 * b.wash;
+        const auto thickness = [&](double t) {
+            const auto burst = [&](double u) {
+                return u <= 0.0
+                           ? 0.0
+                           : layers::smoothStep(0.0, 0.45, u) * std::exp(-std::max(0.0, u - hold) / decay);
+            };
+            const double stall = 1.0 - layers::smoothStep(0.5 * length, length, t);
+            return stall * (burst(t) + b.surgeSize * burst(t - b.surge));
+        };
+        const auto corner = [&](double t) {
+            return 2500.0 * std::pow(9000.0 / 2500.0, std::exp(-t / (0.5 * b.wash)));
+        };
+        const std::size_t start = frameOf(b.peak);
+        addGrain(
+            foam, hiss, offset(), start, span(length),
+            [&](double t) {
+                return GainCorner{surf.foam * b.foam * b.size * thickness(t), corner(t)};
+            },
+            none);
+        for (double t = popNoise.exponential(1.0 / surf.foamBubbles); t < length;
+             t += popNoise.exponential(1.0 / surf.foamBubbles)) {
+            const double share = thickness(t);
+            if (popNoise.uniform() < share) {
+                const double radius = popNoise.logUniform(std::max(0.0003, 3.0 / corner(t)), 0.0015);
+                const double gain = surf.pops * b.foam * b.size * share * popNoise.uniform(0.2, 1.0);
+                Bubble::ofRadius(radius, popNoise.uniform(0.0, 0.5), gain).addTo(foam, start + span(t));
+            }
         }
-        const double filtered = second.process(first.process(source[i]).low).low;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] += foam[i] * (1.0 + 0.15 * flutter[i]);
+    }
+
+    // The distant sea: breakers further along the shore, a dark even roar
+    // below 1.2 kHz that wanders slowly (3 dB either way at one standard
+    // deviation).
+    const Signal wander = loop.modulator(seaNoise, 0.03, 0.3);
+    Svf seaLow;
+    seaLow.setFrequency(1200.0, 0.7071);
+    HighPass seaHigh(60.0);
+    const double biggest = std::pow(10.0, 1.5 / 20.0);
+    loop.run(0.5, [&](std::size_t i, bool keep) {
+        const double y = seaLow.process(seaHigh(roar[(i + n / 2) % n])).low;
         if (keep) {
-            body[i] = filtered * (surf.sea * (1.0 + 0.3 * seaWander[i]) + swell[i]);
+            out[i] += surf.calm * biggest * std::pow(10.0, 0.15 * wander[i]) * y;
         }
     });
-    layers::normalise(body);
-
-    // Foam: a fizzing hiss above 2 kHz that flutters, and the pops of the
-    // tiny bubbles it is made of (0.3 to 1 mm: 3 to 10 kHz).
-    const Signal hiss = loop.shapedNoise(
-        foamNoise, [](double f) { return shapes::highPass(f, 2000.0) * shapes::lowPass(f, 9000.0); });
-    const Signal flutter = loop.modulator(foamNoise, 6.0, 40.0);
-    const double peakFoam = *std::max_element(foam.begin(), foam.end());
-    Signal foamLayer(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        foamLayer[i] = hiss[i] * foam[i] * std::max(0.0, 1.0 + 0.45 * flutter[i]);
-    }
-    layers::normalise(foamLayer);
-    Signal pops(n, 0.0);
-    for (const std::size_t frame : loop.poissonEvents(foamBubbles, surf.foamBubbles,
-                                                      [&](std::size_t i) { return foam[i] / peakFoam; })) {
-        const double radius = foamBubbles.logUniform(0.0003, 0.001);
-        Bubble::ofRadius(radius, foamBubbles.uniform(0.0, 0.5), foamBubbles.uniform(0.2, 1.0))
-            .addTo(pops, frame);
-    }
-    layers::normalise(pops);
-    layers::addScaled(foamLayer, pops, 0.5);
-    layers::normalise(foamLayer);
-
-    Signal out = body;
-    layers::addScaled(out, foamLayer, surf.foam);
-
-    if (surf.rumble > 0.0) {
-        // The thud of heavy water: 40 to 120 Hz, swelling a moment after
-        // the break.
-        const Signal rumble = loop.shapedNoise(
-            low, [](double f) { return shapes::highPass(f, 40.0, 4) * shapes::lowPass(f, 120.0, 4); });
-        Signal layer(n);
-        OnePole lag(0.4);
-        loop.run(8.0, [&](std::size_t i, bool keep) {
-            const double level = lag.process(swell[i]);
-            if (keep) {
-                layer[i] = rumble[i] * (0.3 * surf.sea + level);
-            }
-        });
-        layers::normalise(layer);
-        layers::addScaled(out, layer, surf.rumble);
-    }
     return out;
 }
 
@@ -148,36 +395,58 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
 
 Signal makeLightWaves(const Loop& loop, Random& rng) {
     return makeSurf(loop, rng,
-                    Surf{.minGap = 6.0,
-                         .maxGap = 10.0,
-                         .minRise = 1.5,
-                         .maxRise = 3.0,
-                         .minWash = 1.5,
-                         .maxWash = 2.5,
-                         .jitterDb = 2.5,
-                         .calmCutoff = 250.0,
-                         .breakCutoff = 1500.0,
-                         .sea = 0.12,
-                         .foam = 0.3,
-                         .foamBubbles = 600.0,
-                         .rumble = 0.0});
+                    Surf{.meanGap = 6.6,
+                         .gapSpread = 0.24,
+                         .setsPerLoop = 3,
+                         .setDepthDb = 5.0,
+                         .sizeSpreadDb = 2.0,
+                         .minOnset = 0.15,
+                         .maxOnset = 0.45,
+                         .minCrash = 0.4,
+                         .maxCrash = 1.0,
+                         .minRunUp = 2.0,
+                         .maxRunUp = 3.6,
+                         .minWash = 1.6,
+                         .maxWash = 2.6,
+                         .minTop = 4000.0,
+                         .maxTop = 8000.0,
+                         .thump = 0.5,
+                         .bore = 0.7,
+                         .foam = 0.6,
+                         .pops = 0.1,
+                         .backwash = 0.12,
+                         .surge = 0.4,
+                         .split = 0.4,
+                         .calm = 0.02,
+                         .foamBubbles = 400.0});
 }
 
 Signal makeHeavyWaves(const Loop& loop, Random& rng) {
     return makeSurf(loop, rng,
-                    Surf{.minGap = 9.0,
-                         .maxGap = 14.0,
-                         .minRise = 2.0,
-                         .maxRise = 3.0,
-                         .minWash = 2.0,
-                         .maxWash = 3.0,
-                         .jitterDb = 3.0,
-                         .calmCutoff = 300.0,
-                         .breakCutoff = 3500.0,
-                         .sea = 0.15,
-                         .foam = 0.45,
-                         .foamBubbles = 1500.0,
-                         .rumble = 0.7});
+                    Surf{.meanGap = 7.4,
+                         .gapSpread = 0.2,
+                         .setsPerLoop = 3,
+                         .setDepthDb = 5.0,
+                         .sizeSpreadDb = 1.5,
+                         .minOnset = 0.25,
+                         .maxOnset = 0.45,
+                         .minCrash = 0.35,
+                         .maxCrash = 0.85,
+                         .minRunUp = 1.8,
+                         .maxRunUp = 3.2,
+                         .minWash = 1.5,
+                         .maxWash = 2.3,
+                         .minTop = 2000.0,
+                         .maxTop = 5500.0,
+                         .thump = 1.8,
+                         .bore = 0.6,
+                         .foam = 0.3,
+                         .pops = 0.1,
+                         .backwash = 0.05,
+                         .surge = 0.3,
+                         .split = 0.4,
+                         .calm = 0.015,
+                         .foamBubbles = 800.0});
 }
 
 }  // namespace lullabrook

@@ -17,6 +17,7 @@
 #include <map>
 #include <numbers>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 
@@ -206,14 +207,22 @@ struct DescriptorCase {
 };
 
 const DescriptorCase kDescriptors[] = {
-    {"LightWavesBreakEverySixToTenSeconds", "Nature Waves Light.wav", "mean swell period, s",
-     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 6.0, 10.0},
-    {"HeavyWavesBreakEveryNineToFourteenSeconds", "Nature Waves Heavy.wav", "mean swell period, s",
-     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 9.0, 14.0},
-    {"LightWavesBrightenAsTheySwell", "Nature Waves Light.wav", "level-brightness correlation below 2 kHz",
-     [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.3, 1.0},
-    {"HeavyWavesBrightenAsTheySwell", "Nature Waves Heavy.wav", "level-brightness correlation below 2 kHz",
-     [](const auto& x) { return brightnessLevelCorrelation(x, kRate, 2000.0); }, 0.3, 1.0},
+    // The real recordings of surf break every 5.8 to 7.0 s by this measure
+    // (a beach, waves crashing, waves on rocks); heavy surf has the longer
+    // period of the two.
+    {"LightWavesBreakEverySixToSevenSeconds", "Nature Waves Light.wav", "mean swell period, s",
+     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 5.8, 7.2},
+    {"HeavyWavesBreakEverySevenToEightAndAHalfSeconds", "Nature Waves Heavy.wav", "mean swell period, s",
+     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 7.2, 8.5},
+    // A breaker swells and ebbs across the whole spectrum: in the real
+    // recordings of surf the level below 400 Hz and the level above 2 kHz
+    // go together (correlation 0.82 to 0.93), in steady noise they do not.
+    {"LightWavesBreakAcrossTheSpectrum", "Nature Waves Light.wav",
+     "correlation of the levels below 400 Hz and above 2 kHz",
+     [](const auto& x) { return bandLevelCorrelation(x, kRate, 400.0, 2000.0); }, 0.7, 1.0},
+    {"HeavyWavesBreakAcrossTheSpectrum", "Nature Waves Heavy.wav",
+     "correlation of the levels below 400 Hz and above 2 kHz",
+     [](const auto& x) { return bandLevelCorrelation(x, kRate, 400.0, 2000.0); }, 0.7, 1.0},
     // The rains' ranges are those of real rain measured the same way: the
     // real light rain ticks 2.9 times a second and its kurtosis above 2 kHz
     // is 6.97 (a dense hiss with a few sharp ticks, not sparse clicks in
@@ -303,8 +312,8 @@ struct ContrastCase {
 };
 
 const ContrastCase kContrasts[] = {
-    {"PinkNoiseHasNoSwells", "LightWavesBreakEverySixToTenSeconds", "Noise Pink.wav"},
-    {"PinkNoiseDoesNotBrighten", "LightWavesBrightenAsTheySwell", "Noise Pink.wav"},
+    {"PinkNoiseHasNoSwells", "LightWavesBreakEverySixToSevenSeconds", "Noise Pink.wav"},
+    {"PinkNoiseDoesNotSwellAcrossTheSpectrum", "LightWavesBreakAcrossTheSpectrum", "Noise Pink.wav"},
     {"HeavyRainHasNoDistinctDrops", "LightRainFallsInDistinctDrops", "Nature rain heavy.wav"},
     {"LightRainIsNotDense", "HeavyRainIsDense", "Nature Rain Light.wav"},
     {"HeavyRainIsNotSparse", "LightRainIsSparse", "Nature rain heavy.wav"},
@@ -444,6 +453,102 @@ TEST_P(StormLoopTest, FewBurstsOfHissStandOut) {
 INSTANTIATE_TEST_SUITE_P(Storms, StormLoopTest,
                          ::testing::Values("Nature blizzard.wav", "Nature Hurricane.wav"),
                          [](const auto& info) { return testName(info.param); });
+
+
+// ---------------------------------------------------------------------------
+// Surf whose loop a listener could learn: a breaker that stands out of the
+// others, or one that comes back alike.
+
+// The loudest breakers of a loop may stand 6 dB above the median breaker
+// this many times at most.
+constexpr std::size_t kMostStandingOut = 3;
+// A breaker repeated with fresh noise lies about 0.3 dB from itself (see
+// BreakerAnalysisTest); the breakers of the real recordings of surf lie 2.7
+// dB and more from each other.
+constexpr double kLeastBreakerDistanceDb = 0.6;
+
+struct ClosestPair {
+    double distance = 1e9;
+    double first = 0.0;
+    double second = 0.0;
+};
+
+ClosestPair closestPair(const std::vector<Breaker>& breakers) {
+    ClosestPair closest;
+    for (std::size_t i = 0; i < breakers.size(); ++i) {
+        for (std::size_t j = i + 1; j < breakers.size(); ++j) {
+            const double distance = breakerDistance(breakers[i], breakers[j]);
+            if (distance < closest.distance) {
+                closest = {distance, breakers[i].seconds, breakers[j].seconds};
+            }
+        }
+    }
+    return closest;
+}
+
+class SurfTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SurfTest, NoBreakerStandsOutOrComesBackAlike) {
+    const WavFile& file = recording(GetParam());
+    ASSERT_FALSE(file.samples.empty()) << file.error;
+    const std::vector<Breaker> breakers = findBreakers(file.samples, kRate);
+    ASSERT_GE(breakers.size(), static_cast<std::size_t>(file.seconds() / 10.0));
+    std::vector<double> levels;
+    for (const Breaker& breaker : breakers) {
+        levels.push_back(breaker.levelDb);
+    }
+    const double median = percentile(levels, 50.0);
+    std::size_t standingOut = 0;
+    std::string when;
+    for (const Breaker& breaker : breakers) {
+        if (breaker.levelDb >= median + 6.0) {
+            ++standingOut;
+            when += " " + figure(breaker.seconds) + " s";
+        }
+    }
+    EXPECT_LE(standingOut, kMostStandingOut) << "breakers 6 dB above the median one at" << when;
+    const ClosestPair closest = closestPair(breakers);
+    EXPECT_GE(closest.distance, kLeastBreakerDistanceDb)
+        << "the breakers at " << closest.first << " s and " << closest.second << " s are alike";
+    RecordProperty("breakers", figure(static_cast<double>(breakers.size())));
+    RecordProperty("standing_out", figure(static_cast<double>(standingOut)));
+    RecordProperty("closest_db", figure(closest.distance));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waves, SurfTest,
+                         ::testing::Values("Nature Waves Light.wav", "Nature Waves Heavy.wav"),
+                         [](const auto& info) { return testName(info.param); });
+
+// The measure on surf made of one breaker over and over, with fresh noise
+// each time: it must find them alike, and tell them apart once their
+// decays differ.
+TEST(BreakerAnalysisTest, FindsCopiesAlikeAndVariedBreakersApart) {
+    const auto surf = [](const std::function<double(int)>& decay) {
+        std::mt19937 engine(7);
+        std::normal_distribution<double> noise;
+        std::vector<double> x(static_cast<std::size_t>(60.0 * kRate));
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            // Eight breakers round the loop, at 5.5 + 7.5 k s; u is the time
+            // from the last one's peak, from 2 s before it.
+            const double since = std::fmod(t - 3.5 + 60.0, 60.0);
+            const int k = static_cast<int>(since / 7.5);
+            const double u = std::fmod(since, 7.5) - 2.0;
+            const double envelope =
+                u < 0.0 ? std::exp(-0.5 * (u / 0.3) * (u / 0.3)) : std::exp(-u / decay(k));
+            x[i] = 0.05 * (envelope + 0.03) * noise(engine);
+        }
+        const auto breakers = findBreakers(x, kRate);
+        EXPECT_EQ(breakers.size(), 8u);
+        return closestPair(breakers).distance;
+    };
+    const double copies = surf([](int) { return 0.8; });
+    const double varied = surf([](int k) { return 0.4 + 0.15 * k; });
+    EXPECT_LT(copies, kLeastBreakerDistanceDb);
+    EXPECT_GT(varied, kLeastBreakerDistanceDb);
+    RecordProperty("copies_db", figure(copies));
+    RecordProperty("varied_db", figure(varied));
+}
 
 }  // namespace
 }  // namespace lullabrook::analysis

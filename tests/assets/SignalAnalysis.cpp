@@ -10,6 +10,7 @@
 #include <iterator>
 #include <numbers>
 #include <numeric>
+#include <utility>
 
 namespace lullabrook::analysis {
 
@@ -374,22 +375,27 @@ std::size_t burstsAboveRunningMedian(const std::vector<double>& signal, double r
     return bursts;
 }
 
-double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow) {
-    constexpr double frameSeconds = 0.05;
-    const auto raw = frameLevelsDb(signal, static_cast<std::size_t>(frameSeconds * rate));
-    const std::size_t m = raw.size();
-    // Smoothed over one second, round the loop.
-    const auto smoothHalf = static_cast<std::size_t>(0.5 / frameSeconds);
-    std::vector<double> level(m);
+namespace {
+
+// Box mean over 2 * half + 1 values round the loop.
+std::vector<double> smoothRound(const std::vector<double>& values, std::size_t half) {
+    const std::size_t m = values.size();
+    std::vector<double> out(m);
     for (std::size_t i = 0; i < m; ++i) {
         double sum = 0.0;
-        for (std::size_t j = 0; j <= 2 * smoothHalf; ++j) {
-            sum += raw[(i + m + j - smoothHalf) % m];
+        for (std::size_t j = 0; j <= 2 * half; ++j) {
+            sum += values[(i + m + j - half) % m];
         }
-        level[i] = sum / static_cast<double>(2 * smoothHalf + 1);
+        out[i] = sum / static_cast<double>(2 * half + 1);
     }
-    const auto half = static_cast<std::size_t>(halfWindow / frameSeconds);
-    std::size_t peaks = 0;
+    return out;
+}
+
+// Frames of a level (dB) that are the highest within `half` frames either
+// side round the loop and stand at least 6 dB above the lowest there.
+std::vector<std::size_t> swellPeaks(const std::vector<double>& level, std::size_t half) {
+    const std::size_t m = level.size();
+    std::vector<std::size_t> peaks;
     for (std::size_t i = 0; i < m; ++i) {
         bool highest = true;
         double lowest = level[i];
@@ -401,10 +407,81 @@ double swellPeriod(const std::vector<double>& signal, double rate, double halfWi
             lowest = std::min({lowest, before, after});
         }
         if (highest && level[i] - lowest >= 6.0) {
-            ++peaks;
+            peaks.push_back(i);
         }
     }
-    return peaks == 0 ? 0.0 : static_cast<double>(m) * frameSeconds / static_cast<double>(peaks);
+    return peaks;
+}
+
+constexpr double kSwellFrameSeconds = 0.05;
+
+}  // namespace
+
+double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow) {
+    const auto raw = frameLevelsDb(signal, static_cast<std::size_t>(kSwellFrameSeconds * rate));
+    // Smoothed over one second, round the loop.
+    const auto level = smoothRound(raw, static_cast<std::size_t>(0.5 / kSwellFrameSeconds));
+    const auto peaks = swellPeaks(level, static_cast<std::size_t>(halfWindow / kSwellFrameSeconds));
+    return peaks.empty()
+               ? 0.0
+               : static_cast<double>(raw.size()) * kSwellFrameSeconds / static_cast<double>(peaks.size());
+}
+
+std::vector<Breaker> findBreakers(const std::vector<double>& signal, double rate) {
+    const auto frameLength = static_cast<std::size_t>(kSwellFrameSeconds * rate);
+    const std::size_t m = signal.size() / frameLength;
+    const double edges[] = {0.0, 400.0, 2000.0, rate};
+    std::vector<std::vector<double>> bands(3, std::vector<double>(m));
+    std::vector<double> total(m);
+    FramePower frame(frameLength);
+    std::vector<double> power(frameLength / 2 + 1);
+    for (std::size_t i = 0; i < m; ++i) {
+        std::fill(power.begin(), power.end(), 0.0);
+        frame.accumulate(&signal[i * frameLength], power);
+        double sum = 0.0;
+        for (std::size_t b = 0; b < 3; ++b) {
+            double band = 0.0;
+            for (std::size_t k = 1; k < power.size(); ++k) {
+                const double f = static_cast<double>(k) * rate / static_cast<double>(frameLength);
+                if (f >= edges[b] && f < edges[b + 1]) {
+                    band += power[k];
+                }
+            }
+            bands[b][i] = toDb(band);
+            sum += band;
+        }
+        total[i] = toDb(sum);
+    }
+    // The breakers are found as swellPeriod finds its swells (the level
+    // smoothed over a second, the highest 2.5 s either side); their
+    // contours are smoothed over half a second.
+    const auto level = smoothRound(total, static_cast<std::size_t>(0.5 / kSwellFrameSeconds));
+    for (auto& band : bands) {
+        band = smoothRound(band, static_cast<std::size_t>(0.25 / kSwellFrameSeconds));
+    }
+    const auto step = static_cast<std::size_t>(0.25 / kSwellFrameSeconds);
+    const auto before = static_cast<std::size_t>(1.0 / kSwellFrameSeconds);
+    const auto after = static_cast<std::size_t>(4.0 / kSwellFrameSeconds);
+    std::vector<Breaker> breakers;
+    for (const std::size_t peak : swellPeaks(level, static_cast<std::size_t>(2.5 / kSwellFrameSeconds))) {
+        Breaker breaker{
+            .seconds = static_cast<double>(peak) * kSwellFrameSeconds, .levelDb = level[peak], .contour = {}};
+        for (const auto& band : bands) {
+            for (std::size_t k = 0; k <= before + after; k += step) {
+                breaker.contour.push_back(band[(peak + m + k - before) % m] - level[peak]);
+            }
+        }
+        breakers.push_back(std::move(breaker));
+    }
+    return breakers;
+}
+
+double breakerDistance(const Breaker& a, const Breaker& b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.contour.size(); ++i) {
+        sum += (a.contour[i] - b.contour[i]) * (a.contour[i] - b.contour[i]);
+    }
+    return std::sqrt(sum / static_cast<double>(a.contour.size()));
 }
 
 double brightnessLevelCorrelation(const std::vector<double>& signal, double rate, double maxHz) {
@@ -443,6 +520,42 @@ double brightnessLevelCorrelation(const std::vector<double>& signal, double rate
         scc += (centroids[i] - mc) * (centroids[i] - mc);
     }
     return slc / std::sqrt(sll * scc);
+}
+
+double bandLevelCorrelation(const std::vector<double>& signal, double rate, double lowBelowHz,
+                            double highAboveHz) {
+    constexpr std::size_t size = 2048;
+    FramePower frame(size);
+    std::vector<double> power(size / 2 + 1);
+    std::vector<double> lows;
+    std::vector<double> highs;
+    for (std::size_t start = 0; start + size <= signal.size(); start += size) {
+        std::fill(power.begin(), power.end(), 0.0);
+        frame.accumulate(&signal[start], power);
+        double low = 0.0;
+        double high = 0.0;
+        for (std::size_t k = 1; k < power.size(); ++k) {
+            const double f = static_cast<double>(k) * rate / static_cast<double>(size);
+            if (f < lowBelowHz) {
+                low += power[k];
+            } else if (f >= highAboveHz) {
+                high += power[k];
+            }
+        }
+        lows.push_back(toDb(low));
+        highs.push_back(toDb(high));
+    }
+    const double ml = mean(lows);
+    const double mh = mean(highs);
+    double slh = 0.0;
+    double sll = 0.0;
+    double shh = 0.0;
+    for (std::size_t i = 0; i < lows.size(); ++i) {
+        slh += (lows[i] - ml) * (highs[i] - mh);
+        sll += (lows[i] - ml) * (lows[i] - ml);
+        shh += (highs[i] - mh) * (highs[i] - mh);
+    }
+    return slh / std::sqrt(sll * shh);
 }
 
 double kurtosis(const std::vector<double>& signal, double rate, double highPassHz) {

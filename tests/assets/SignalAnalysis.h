@@ -102,10 +102,33 @@ std::size_t burstsAboveRunningMedian(const std::vector<double>& signal, double r
 // loop.
 double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow);
 
+// The breakers of a recording of surf, found as swellPeriod finds its
+// swells (halfWindow 2.5 s), each with the contour a listener would know it
+// by.
+struct Breaker {
+    double seconds = 0.0;  // time of the peak
+    double levelDb = 0.0;  // level at the peak, smoothed over a second
+    // The level below 400 Hz, from 400 Hz to 2 kHz and above 2 kHz
+    // (smoothed over half a second) relative to levelDb, every 0.25 s from
+    // 1 s before the peak to 4 s after it, band after band.
+    std::vector<double> contour;
+};
+std::vector<Breaker> findBreakers(const std::vector<double>& signal, double rate);
+
+// How unlike two breakers sound: the root-mean-square difference of their
+// contours, dB.
+double breakerDistance(const Breaker& a, const Breaker& b);
+
 // Correlation, over 93 ms frames, between the level in dB and the log of the
 // spectral centroid, both of the part of the spectrum below maxHz: near 1
 // when that part brightens as it swells.
 double brightnessLevelCorrelation(const std::vector<double>& signal, double rate, double maxHz);
+
+// Correlation, over 93 ms frames, between the level in dB below lowBelowHz
+// and the level above highAboveHz: near 1 when the whole spectrum swells
+// and ebbs together, near 0 for steady noise.
+double bandLevelCorrelation(const std::vector<double>& signal, double rate, double lowBelowHz,
+                            double highAboveHz);
 
 // Kurtosis of the signal high-passed at highPassHz: 3 for noise, far more
 // for sparse clicks standing out of quiet.
