@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <ostream>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -113,6 +114,11 @@ constexpr Setting kSettings[] = {
 
 std::string settingName(const ::testing::TestParamInfo<Setting>& info) {
     return info.param.name;
+}
+
+// How gtest (and so ctest's list of tests) shows a setting.
+void PrintTo(const Setting& setting, std::ostream* out) {
+    *out << setting.name;
 }
 
 // Cases that fail in a setting, with what they do there. They are kept, and
