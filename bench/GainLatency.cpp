@@ -3,7 +3,13 @@
 // handler returns) to the change in the sound server's output, over many
 // changes at irregular intervals. Not a test; bench/whole_process.sh runs
 // it beside the whole program. Usage:
-//   gain_latency [changes]        (default 40; PULSE_SERVER names the server)
+//   gain_latency [changes [piece-ms]]    (PULSE_SERVER names the server)
+// changes: how many (default 40); piece-ms: the monitor's pieces (default
+// 20), at least the latency the output asks for itself, so that recording
+// does not lower it (SDL's stream asks for 17 ms on PulseAudio and 384
+// frames, 17 ms, on PipeWire). Larger pieces on PipeWire make the measure
+// disagree with the server's timing (by 30 ms at 25 ms pieces): the check
+// line shows it.
 //
 // It plays a steady 441 Hz tone (50 samples a period) through the sound
 // layer, as a handler does (play looping, set volume, commit), switching
@@ -111,16 +117,19 @@ public:
 
     const std::string& sink() const { return m_sink; }
 
-    void startRecording() {
+    void startRecording(int pieceMs) {
         Lock lock(*this);
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
         m_record = pa_stream_new(m_context, "monitor", &spec, nullptr);
         pa_stream_set_read_callback(
             m_record, [](pa_stream*, std::size_t, void* self) { static_cast<Monitor*>(self)->read(); }, this);
-        // Small pieces (5 ms), so that arrival times are fine.
+        // A server lowers its sink's latency (PulseAudio) or its graph's
+        // quantum (PipeWire) to the smallest any stream asks for, a
+        // recorder's too: pieces smaller than the output under measurement
+        // asks for would make it sound sooner than it does alone.
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.fragsize = kRate / 200 * sizeof(float);
+        attr.fragsize = static_cast<std::uint32_t>(pieceMs * kRate / 1000 * sizeof(float));
         const std::string source = m_sink + ".monitor";
         if (pa_stream_connect_record(m_record, source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
             throw std::runtime_error("cannot record " + source);
@@ -316,6 +325,7 @@ Summary summarise(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     const int changes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    const int pieceMs = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 500) : 20;
     std::string pattern = (std::filesystem::temp_directory_path() / "lullabrook-latency-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
@@ -324,7 +334,7 @@ int main(int argc, char** argv) {
     const std::string folder = pattern;
     try {
         Monitor monitor;
-        monitor.startRecording();
+        monitor.startRecording(pieceMs);
         std::this_thread::sleep_for(500ms);
 
         // 1. The measure against the server's own timing.
@@ -405,8 +415,11 @@ int main(int argc, char** argv) {
 
         const Summary d = summarise(differences);
         const Summary l = summarise(latencies);
-        std::printf("sink %s: configured latency %.1f ms (%.1f ms while the clicks played)\n",
-                    monitor.sink().c_str(), latency * 1000, latencyForClicks * 1000);
+        std::printf(
+            "sink %s: configured latency %.1f ms (%.1f ms while the clicks played), recorded in %d ms "
+            "pieces%s\n",
+            monitor.sink().c_str(), latency * 1000, latencyForClicks * 1000, pieceMs,
+            std::abs(latency * 1000 - pieceMs) < 0.5 ? " - the recorder may have set that latency" : "");
         std::printf(
             "measure minus the server's own timing, %zu clicks: %.1f / %.1f / %.1f ms (min / median / max)\n",
             differences.size(), d.min, d.median, d.max);
