@@ -54,6 +54,12 @@ measure_seconds=20
 drag_seconds=20
 idle_seconds=10
 latency_changes=40
+# The monitor's pieces for gain_latency, in ms: at least the latency the
+# output asks for (SDL's: 17 ms), or the recorder lowers the sink's latency
+# and the output sounds sooner than alone. Its report says when the sink's
+# latency is the recorder's, and how far the measure is from the server's
+# own timing.
+latency_piece_ms=${LATENCY_PIECE_MS:-20}
 
 for tool in "$program" "$close_tool" "$latency_tool"; do
   [[ -x "$tool" ]] || { echo "no $tool (build it first)" >&2; exit 1; }
@@ -257,7 +263,7 @@ session_wait_until 10 test ! -d "/proc/$app" || true
 session_stop $app
 
 # --- 6. Gain change to the sink's output -----------------------------------
-latency_report=$("$latency_tool" "$latency_changes" 2>&1) || latency_report="gain_latency failed: $latency_report"
+latency_report=$("$latency_tool" "$latency_changes" "$latency_piece_ms" 2>&1) || latency_report="gain_latency failed: $latency_report"
 
 cat <<EOF
 
