@@ -25,7 +25,7 @@ session_sound_pids=()
 # session_begin: makes the session's folder ($session_dir) and stops
 # everything the session started when the script exits.
 session_begin() {
-  session_dir=$(mktemp -d "${TMPDIR:-/tmp}/lullabrook-session-XXXXXX")
+  session_dir=$(mktemp -d -t lullabrook-session-XXXXXX)
   mkdir -m 700 "$session_dir/runtime" "$session_dir/home"
   trap session_end EXIT
 }
