@@ -3,7 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdlib.h>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -12,39 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// One desktop, new windows take the focus (as far as the window manager's
-// focus-stealing rules let them), a click focuses and raises the window
-// under the pointer, and no key bindings at all.
-constexpr const char* kConfiguration = R"(<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus>
-    <focusNew>yes</focusNew>
-    <followMouse>no</followMouse>
-  </focus>
-  <placement>
-    <policy>Smart</policy>
-  </placement>
-  <desktops>
-    <number>1</number>
-  </desktops>
-  <keyboard></keyboard>
-  <mouse>
-    <context name="Client">
-      <mousebind button="Left" action="Press">
-        <action name="Focus"/>
-        <action name="Raise"/>
-      </mousebind>
-    </context>
-    <context name="Titlebar">
-      <mousebind button="Left" action="Press">
-        <action name="Focus"/>
-        <action name="Raise"/>
-      </mousebind>
-    </context>
-  </mouse>
-</openbox_config>
-)";
 
 // Whether a window manager has announced itself on the display: the root
 // window names a check window, which names itself (the EWMH handshake).
@@ -89,8 +55,9 @@ WindowManager::WindowManager(const std::string& displayName, std::chrono::millis
         throw std::runtime_error("WindowManager: cannot make a temporary folder");
     }
     m_folder = pattern;
-    const fs::path configuration = m_folder / "rc.xml";
-    std::ofstream(configuration) << kConfiguration;
+    // The configuration that scripts' private displays use too: no key
+    // bindings, a click focuses and raises.
+    const fs::path configuration = LULLABROOK_OPENBOX_CONFIG;
 
     // A home and configuration folders of its own: nothing of the machine's
     // user is read, and no session manager is joined.

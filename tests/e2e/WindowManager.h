@@ -11,9 +11,10 @@ namespace lullabrook::testing {
 
 // A light window manager (Openbox) on a private display, so that the
 // program's windows get frames, stacking and the focus as on a desktop. It
-// runs with a configuration of its own, from a folder of its own, and binds
-// no keys, so that every key a test types reaches the program. It is
-// stopped by its process id.
+// runs with the configuration in tests/support/openbox (which the scripts'
+// private displays use too) and a home folder of its own, and binds no
+// keys, so that every key a test types reaches the program. It is stopped
+// by its process id.
 class WindowManager {
 public:
     // Whether openbox is installed.
