@@ -28,4 +28,12 @@ void applyBackground(QWidget* widget, Color color);
 void applyTextBackground(QWidget* widget, Color color,
                          std::initializer_list<QPalette::ColorRole> textRoles = {QPalette::WindowText});
 
+// A palette of the same colours as palette, and the same object every time
+// for the same colours. Qt's styles keep what they draw in one pixmap cache
+// whose keys include the palette's identity (its cache key), so a widget
+// that paints with a palette made anew for it (each load of a window) would
+// add to that cache every time; painted with the shared palette, it finds
+// what the last widget of its colours drew.
+QPalette sharedPalette(const QPalette& palette);
+
 }  // namespace lullabrook

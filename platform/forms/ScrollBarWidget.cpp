@@ -1,12 +1,12 @@
 #include "ScrollBarWidget.h"
 
 #include "Form.h"
+#include "PaletteColor.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -47,13 +47,19 @@ ScrollBarWidget::ScrollBarWidget(QWidget* parent) : QScrollBar(Qt::Horizontal, p
     setTracking(false);
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void ScrollBarWidget::initStyleOption(QStyleOptionSlider* option) const {
+    QScrollBar::initStyleOption(option);
     // The thumb in the darker button colour on a pale trough, so that the
     // level can be read at a glance; the style's own pale thumb is hard to
-    // tell from the trough.
-    QPalette colours = palette();
+    // tell from the trough. Given to the style alone, in the palette shared
+    // by every scroll bar on the same colours: a palette of the widget's own
+    // would be a new one for every scroll bar of every load of a window.
+    QPalette colours = option->palette;
     colours.setColor(QPalette::Button, colours.color(QPalette::Button).darker(125));
     colours.setColor(QPalette::Window, colours.color(QPalette::Window).lighter(108));
-    setPalette(colours);
+    option->palette = sharedPalette(colours);
 }
 
 void ScrollBarWidget::attach(HScrollBar* bar) {

@@ -32,6 +32,7 @@ public:
     QRect subControlRect(QStyle::SubControl part) const;
 
 protected:
+    void initStyleOption(QStyleOptionSlider* option) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
