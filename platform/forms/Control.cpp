@@ -53,7 +53,9 @@ Control::~Control() {
         if (auto* controlWidget = dynamic_cast<ControlWidget*>(m_widget.data()))
             controlWidget->detachControl();
     }
-    m_form.runtime().forgetControl(this);
+    Runtime& runtime = m_form.runtime();
+    runtime.focus().forget(this);
+    runtime.cancelDeferred(this);
 }
 
 QObject* Control::context() const {
@@ -105,14 +107,19 @@ void Control::setFocus() {
     // synchronous focus event raises nothing; the runtime's focus moves below.
     m_widget->setFocus(Qt::OtherFocusReason);
     runtime.throwIfEnded();
-    runtime.moveFocus(this);
+    receiveFocus();
+}
+
+void Control::receiveFocus() {
+    if (m_form.runtime().focus().moveTo(this) && onGotFocus)
+        onGotFocus();
 }
 
 void Control::widgetFocusedByUser() {
     Runtime& runtime = m_form.runtime();
     if (runtime.focusedControl() == this || runtime.hasEnded())
         return;
-    runtime.boundary([this, &runtime] { runtime.moveFocus(this); });
+    runtime.boundary([this] { receiveFocus(); });
 }
 
 }  // namespace lullabrook

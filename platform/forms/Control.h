@@ -56,6 +56,10 @@ public:
     // focus. Raises the focus-received event when the focus was elsewhere.
     void setFocus();
     std::function<void()> onGotFocus;
+    // Makes this the control with the program's focus and raises its
+    // focus-received event when the focus was elsewhere; Qt's focus is the
+    // caller's. For the form's Tab and the window that comes to the front.
+    void receiveFocus();
 
     // Called by the widget when the user gave it the focus (mouse, Tab,
     // access key). Raises the focus-received event when the program's focus

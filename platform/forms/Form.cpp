@@ -10,26 +10,26 @@
 
 namespace lullabrook {
 
-namespace {
-
-// Counts the times any window was brought to the front, so that the most
-// recent one can be told (all on the user-interface thread).
-std::uint64_t s_raiseCount = 0;
-
-}  // namespace
-
 MenuItem::MenuItem(Form& form, QAction* action, std::string name)
     : m_form(form), m_action(action), m_name(std::move(name)) {}
 
 Form::Form(Runtime& runtime, std::string name) : m_runtime(runtime), m_name(std::move(name)) {
-    m_runtime.registerForm(this);
+    // At the end of the session a loaded form gets its close request, as
+    // when the user closes it.
+    m_sessionEndId = m_runtime.sessionEnd().join([this] {
+        if (isLoaded()) {
+            bool accept = true;
+            closeRequested(accept);
+        }
+    });
 }
 
 Form::~Form() {
     // The derived form is gone already: its control pointers cannot be
     // released any more, and need not be.
     destroyWindow(false);
-    m_runtime.unregisterForm(this);
+    m_runtime.sessionEnd().leave(m_sessionEndId);
+    m_runtime.focus().forget(this);
 }
 
 void Form::load() {
@@ -67,7 +67,7 @@ void Form::show() {
     }
     m_window->raise();
     m_window->activateWindow();
-    m_raisedAt = ++s_raiseCount;
+    m_runtime.focus().broughtToFront(this);
     m_runtime.throwIfEnded();
     // A form that shows itself from its own Form_Load is still being set
     // up: its controls get the program's focus when the program asks for
@@ -120,12 +120,11 @@ void Form::passFocusOn() {
     // to the window behind it. Doing it here, at once, keeps the order of
     // events the same on every platform, with or without a window manager,
     // and leaves the keyboard working in the program's remaining window.
-    Form* next = nullptr;
-    for (Form* form : m_runtime.forms())
-        if (form != this && form->isVisible() && (!next || form->m_raisedAt > next->m_raisedAt))
-            next = form;
-    if (next)
-        next->show();
+    const std::vector<Form*>& order = m_runtime.focus().frontOrder();
+    const auto next = std::find_if(order.rbegin(), order.rend(),
+                                   [this](const Form* form) { return form != this && form->isVisible(); });
+    if (next != order.rend())
+        (*next)->show();
 }
 
 void Form::destroyWindow(bool releasePointers) {
@@ -153,7 +152,7 @@ void Form::setFocus() {
             "Invalid procedure call or argument: SetFocus on the hidden window '" + m_name + "'");
     m_window->raise();
     m_window->activateWindow();
-    m_raisedAt = ++s_raiseCount;
+    m_runtime.focus().broughtToFront(this);
     m_runtime.throwIfEnded();
     const auto order = tabOrder();
     if (!order.empty())
@@ -228,7 +227,7 @@ void Form::tabPressed(QWidget* receiver, bool backwards) {
         Control* target = order[next];
         target->widget()->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         m_runtime.throwIfEnded();
-        m_runtime.moveFocus(target);
+        target->receiveFocus();
     });
 }
 

@@ -160,8 +160,8 @@ private:
     std::vector<std::unique_ptr<Control>> m_controls;
     std::vector<std::unique_ptr<MenuItem>> m_menuItems;
     bool m_loading = false;
-    std::uint64_t m_raisedAt = 0;  // when the window last came to the front
     bool m_keyPreview = false;
+    int m_sessionEndId = 0;
     // Context of the menu items' signal connections while the form is
     // loaded; deleting it at unload cuts them.
     std::unique_ptr<QObject> m_connections;

@@ -1,12 +1,15 @@
 #include "FormWindow.h"
 
+#include "AccessibleFactory.h"
 #include "Conversions.h"
 #include "PaletteColor.h"
 #include "TitleBar.h"
 #include "WindowDecorations.h"
 
 #include <qdrawutil.h>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPainter>
@@ -51,12 +54,38 @@ Qt::WindowFlags flagsFor(const FormDesign& design, bool ownTitleBar) {
     return flags;
 }
 
+// A form's window as assistive technology sees it. Its role is read when
+// asked: Qt makes the interface as soon as the window's first accessible
+// property is set, which may be before the window knows its design.
+class FormWindowAccessible : public QAccessibleWidget {
+public:
+    explicit FormWindowAccessible(FormWindow* window) : QAccessibleWidget(window) {}
+    QAccessible::Role role() const override { return static_cast<FormWindow*>(widget())->accessibleRole(); }
+};
+
+QAccessibleInterface* createFormWindowAccessible(const QString& /*className*/, QObject* object) {
+    auto* window = qobject_cast<FormWindow*>(object);
+    return window ? new FormWindowAccessible(window) : nullptr;
+}
+
+// A frame control is a plain QFrame in a form's window, whose role Qt
+// gives as a border, a "frame" on AT-SPI: the word a screen reader uses for
+// a window. It is a group of controls.
+QAccessibleInterface* createFrameAccessible(const QString& /*className*/, QObject* object) {
+    if (object->metaObject() != &QFrame::staticMetaObject)
+        return nullptr;
+    auto* frame = static_cast<QFrame*>(object);
+    return qobject_cast<FormWindow*>(frame->window()) ? new QAccessibleWidget(frame, QAccessible::Grouping)
+                                                      : nullptr;
+}
+
 }  // namespace
 
 FormWindow::FormWindow(Form& form, const FormDesign& design)
-    : QWidget(nullptr, flagsFor(design, drawsOwnTitleBar(design))),
-      m_form(&form),
-      m_client(new QWidget(this)) {
+    : QWidget(nullptr, flagsFor(design, drawsOwnTitleBar(design))), m_form(&form) {
+    installAccessibleFactory(createFormWindowAccessible);
+    installAccessibleFactory(createFrameAccessible);
+    m_client = new QWidget(this);
     if (design.border == BorderStyle::FixedDialog)
         m_accessibleRole = QAccessible::Dialog;
     setWindowTitle(QString::fromStdString(design.caption));
@@ -158,6 +187,25 @@ void FormWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+}
+
+bool FormWindow::tabPressed(QWidget* receiver, bool backwards) {
+    if (!m_form)
+        return false;
+    m_form->tabPressed(receiver, backwards);
+    return true;
+}
+
+bool FormWindow::keyPreview() const {
+    return m_form && m_form->keyPreview();
+}
+
+bool FormWindow::keyPressed(int keyAscii) {
+    if (!m_form)
+        return false;
+    bool consumed = false;
+    m_form->keyPressed(keyAscii, consumed);
+    return consumed;
 }
 
 void FormWindow::changeEvent(QEvent* event) {

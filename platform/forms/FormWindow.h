@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Form.h"
+#include "KeyRouter.h"
 
 #include <QAccessible>
 #include <QSize>
@@ -15,8 +16,8 @@ class TitleBar;
 // The top-level Qt window of a loaded form: an optional menu bar above the
 // client area, in which the controls lie. Its size is the design's client
 // size plus the menu bar (and the border we draw for a dialog without a
-// title bar).
-class FormWindow : public QWidget {
+// title bar). Its keys reach the form through the runtime's key router.
+class FormWindow : public QWidget, public KeyRouter::Target {
     Q_OBJECT
 public:
     FormWindow(Form& form, const FormDesign& design);
@@ -43,6 +44,10 @@ public:
     // around a window whose title bar we draw, in pixels.
     int borderWidth() const { return frameWidth(); }
 
+    bool tabPressed(QWidget* receiver, bool backwards) override;
+    bool keyPreview() const override;
+    bool keyPressed(int keyAscii) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -56,7 +61,7 @@ private:
     int frameWidth() const;
 
     Form* m_form;
-    QWidget* m_client;
+    QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
     TitleBar* m_titleBar = nullptr;  // only where the forms draw the title bar
     bool m_titleBarShown = false;    // in the layout, from the first show on

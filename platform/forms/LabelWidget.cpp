@@ -1,6 +1,7 @@
 #include "LabelWidget.h"
 
 #include "Form.h"
+#include "LabelAccessible.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 namespace lullabrook {
 
 LabelWidget::LabelWidget(QWidget* parent) : QLabel(parent) {
+    LabelAccessible::install();
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWordWrap(false);

@@ -1,5 +1,6 @@
 #include "ScrollBarAccessible.h"
 
+#include "AccessibleFactory.h"
 #include "HScrollBar.h"
 #include "ScrollBarWidget.h"
 
@@ -8,8 +9,21 @@
 
 namespace lullabrook {
 
+namespace {
+
+QAccessibleInterface* createScrollBarAccessible(const QString& /*className*/, QObject* object) {
+    auto* bar = qobject_cast<ScrollBarWidget*>(object);
+    return bar ? new ScrollBarAccessible(bar) : nullptr;
+}
+
+}  // namespace
+
 ScrollBarAccessible::ScrollBarAccessible(ScrollBarWidget* bar)
     : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
+
+void ScrollBarAccessible::install() {
+    installAccessibleFactory(createScrollBarAccessible);
+}
 
 ScrollBarWidget* ScrollBarAccessible::bar() const {
     return static_cast<ScrollBarWidget*>(widget());

@@ -2,6 +2,7 @@
 
 #include "Form.h"
 #include "PaletteColor.h"
+#include "ScrollBarAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -43,6 +44,7 @@ QStyle* pagingStyle() {
 }  // namespace
 
 ScrollBarWidget::ScrollBarWidget(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    ScrollBarAccessible::install();
     setStyle(pagingStyle());
     setTracking(false);
     setFocusPolicy(Qt::StrongFocus);

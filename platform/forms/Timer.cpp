@@ -14,17 +14,12 @@ Timer::Timer(Form& form, QWidget* parent)
     widget()->setFocusPolicy(Qt::NoFocus);
     m_timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_timer, &QTimer::timeout, context(), [this] {
-        Runtime& runtime = this->form().runtime();
-        const auto tick = [this] {
-            if (onTimer)
-                onTimer();
-        };
         // A tick in a nested event loop (a message box inside a handler)
         // waits until that handler has returned.
-        if (runtime.inHandler())
-            runtime.deferUntilIdle(this, tick);
-        else
-            runtime.boundary(tick);
+        this->form().runtime().deferUntilIdle(this, [this] {
+            if (onTimer)
+                onTimer();
+        });
     });
 }
 

@@ -90,6 +90,28 @@ TEST_F(FormEventsTest, EveryCloseRequestReachesQueryUnloadThenUnloads) {
     }
 }
 
+// At the end of the session the loaded forms get their close requests in
+// the order they were made; once one of them ends the program, the rest
+// get none.
+TEST_F(FormEventsTest, TheSessionsEndClosesTheLoadedFormsInTheOrderTheyWereMade) {
+    TestForm second{runtime, "frmSecond", log};
+    TestForm third{runtime, "frmThird", log};
+    third.show();
+    form.show();  // loaded after the third, made before it
+    log.clear();
+    runtime.sessionEnding();
+    EXPECT_EQ(log, (std::vector<std::string>{"frmTest.QueryUnload", "frmThird.QueryUnload"}));
+    EXPECT_FALSE(second.isLoaded()) << "an unloaded form is not loaded for its close request";
+
+    form.show();
+    third.show();
+    form.onQueryUnload = [this] { runtime.endProgram(0); };
+    log.clear();
+    runtime.sessionEnding();
+    EXPECT_EQ(log, std::vector<std::string>{"frmTest.QueryUnload"});
+    EXPECT_EQ(programEnd.statuses, std::vector<int>{0});
+}
+
 TEST_F(FormEventsTest, AButtonMayUnloadItsOwnWindowFromItsClick) {
     CommandButton* close = nullptr;
     form.build = [&](TestForm& f) {
