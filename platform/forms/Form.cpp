@@ -112,7 +112,8 @@ void Form::unload() {
 
 bool Form::hasFocus() const {
     const Control* focused = m_runtime.focusedControl();
-    return focused && &focused->form() == this;
+    return focused && std::any_of(m_controls.begin(), m_controls.end(),
+                                  [focused](const auto& control) { return control.get() == focused; });
 }
 
 void Form::passFocusOn() {

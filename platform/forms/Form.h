@@ -136,7 +136,7 @@ protected:
     template <class T, class... Args>
     T& add(QWidget* parent, Args&&... args) {
         auto control =
-            std::make_unique<T>(*this, parent ? parent : clientArea(), std::forward<Args>(args)...);
+            std::make_unique<T>(m_runtime, parent ? parent : clientArea(), std::forward<Args>(args)...);
         T& ref = *control;
         m_controls.push_back(std::move(control));
         return ref;

@@ -1,6 +1,5 @@
 #include "LabelWidget.h"
 
-#include "Form.h"
 #include "LabelAccessible.h"
 
 #include <QFontMetrics>
@@ -79,25 +78,10 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
         this->click();
 }
 
-void LabelWidget::click() {
-    if (!m_owner)
-        return;
-    Label* owner = m_owner;
-    owner->form().runtime().boundary([owner] {
-        if (owner->onClick)
-            owner->onClick();
-    });
-}
-
 void LabelWidget::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-    if (event->buttons() != Qt::NoButton || !m_owner)
-        return;
-    Label* owner = m_owner;
-    owner->form().runtime().boundary([owner] {
-        if (owner->onMouseMove)
-            owner->onMouseMove();
-    });
+    if (event->buttons() == Qt::NoButton)
+        emit pointerMoved();
 }
 
 QRect LabelWidget::textArea() const {

@@ -55,9 +55,7 @@ void ScrollBarAccessible::setCurrentValue(const QVariant& value) {
         return;
     // Through the widget's position, as the keys and the mouse move it: the
     // change reaches the program through its error boundary.
-    const int wanted = static_cast<int>(std::lround(value.toDouble()));
-    const int position = control->max() >= control->min() ? wanted - control->min() : control->min() - wanted;
-    bar()->setValue(position);
+    bar()->setValue(control->positionOf(static_cast<int>(std::lround(value.toDouble()))));
 }
 
 QVariant ScrollBarAccessible::maximumValue() const {

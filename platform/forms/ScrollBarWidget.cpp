@@ -1,6 +1,5 @@
 #include "ScrollBarWidget.h"
 
-#include "Form.h"
 #include "PaletteColor.h"
 #include "ScrollBarAccessible.h"
 
@@ -62,11 +61,6 @@ void ScrollBarWidget::initStyleOption(QStyleOptionSlider* option) const {
     colours.setColor(QPalette::Button, colours.color(QPalette::Button).darker(125));
     colours.setColor(QPalette::Window, colours.color(QPalette::Window).lighter(108));
     option->palette = sharedPalette(colours);
-}
-
-void ScrollBarWidget::attach(HScrollBar* bar) {
-    m_owner = bar;
-    connect(this, &QAbstractSlider::valueChanged, this, &ScrollBarWidget::positionChanged);
 }
 
 QRect ScrollBarWidget::subControlRect(QStyle::SubControl part) const {
@@ -131,14 +125,6 @@ void ScrollBarWidget::announceValue() {
     // so that change is announced here.
     QAccessibleEvent textEvent(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&textEvent);
-}
-
-void ScrollBarWidget::positionChanged(int position) {
-    if (!m_owner)
-        return;
-    HScrollBar* owner = m_owner;
-    const int value = owner->max() >= owner->min() ? owner->min() + position : owner->min() - position;
-    owner->form().runtime().boundary([owner, value] { owner->userChangedValue(value); });
 }
 
 }  // namespace lullabrook

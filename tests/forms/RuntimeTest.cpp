@@ -226,7 +226,7 @@ protected:
             timer->onTimer = [this] { ++ticks; };
         };
         form.show();
-        qtimer = timer->widget()->findChild<QTimer*>();
+        qtimer = timer->findChild<QTimer*>();
         ASSERT_NE(qtimer, nullptr);
     }
     TestForm form{runtime, "frmMain", log};
