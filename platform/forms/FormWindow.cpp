@@ -2,6 +2,8 @@
 
 #include "AccessibleFactory.h"
 #include "Conversions.h"
+#include "Form.h"
+#include "LoadedForm.h"
 #include "PaletteColor.h"
 #include "TitleBar.h"
 #include "WindowDecorations.h"
@@ -81,8 +83,8 @@ QAccessibleInterface* createFrameAccessible(const QString& /*className*/, QObjec
 
 }  // namespace
 
-FormWindow::FormWindow(Form& form, const FormDesign& design)
-    : QWidget(nullptr, flagsFor(design, drawsOwnTitleBar(design))), m_form(&form) {
+FormWindow::FormWindow(LoadedForm& loaded, const FormDesign& design)
+    : QWidget(nullptr, flagsFor(design, drawsOwnTitleBar(design))), m_loaded(&loaded) {
     installAccessibleFactory(createFormWindowAccessible);
     installAccessibleFactory(createFrameAccessible);
     m_client = new QWidget(this);
@@ -91,7 +93,7 @@ FormWindow::FormWindow(Form& form, const FormDesign& design)
     setWindowTitle(QString::fromStdString(design.caption));
     if (!design.accessibleName.empty())
         setAccessibleName(QString::fromStdString(design.accessibleName));
-    setObjectName(QString::fromStdString(form.name()));
+    setObjectName(QString::fromStdString(loaded.form().name()));
     m_clientSize = QSize(twipsToPixels(design.clientWidthTwips), twipsToPixels(design.clientHeightTwips));
     m_fixedSize = design.border != BorderStyle::Sizable;
     m_centre = design.startUpPosition == StartUpPosition::CenterScreen;
@@ -112,6 +114,13 @@ FormWindow::FormWindow(Form& form, const FormDesign& design)
     applyBackground(m_client, design.backColor);
     m_client->setObjectName(QStringLiteral("clientArea"));
     finishLayout();
+}
+
+Form* FormWindow::form() const {
+    // During the unload the load is still being taken apart, but the form
+    // has no window any more.
+    Form* form = m_loaded ? &m_loaded->form() : nullptr;
+    return form && form->window() == this ? form : nullptr;
 }
 
 QMenuBar* FormWindow::menuBar() {
@@ -169,8 +178,8 @@ void FormWindow::showEvent(QShowEvent* event) {
     // window is mapped), each time it shows: the owner may have been
     // loaded anew since. It is not a parent widget, so the window keeps its
     // own frame, look and focus.
-    if (QWindow* native = windowHandle(); native && m_form) {
-        Form* owner = m_form->owner();
+    if (QWindow* native = windowHandle(); native && form()) {
+        Form* owner = form()->owner();
         QWidget* ownerWindow = owner ? owner->window() : nullptr;
         native->setTransientParent(ownerWindow ? ownerWindow->windowHandle() : nullptr);
     }
@@ -180,32 +189,27 @@ void FormWindow::showEvent(QShowEvent* event) {
 void FormWindow::closeEvent(QCloseEvent* event) {
     // Every close request, whatever its cause, reaches the form; the form
     // unloads itself, so Qt only hides what is left of the window.
-    if (m_form) {
-        bool accept = true;
-        m_form->closeRequested(accept);
-        event->setAccepted(accept);
-        return;
-    }
+    if (Form* form = this->form())
+        form->closeRequested();
     event->accept();
 }
 
 bool FormWindow::tabPressed(QWidget* receiver, bool backwards) {
-    if (!m_form)
+    Form* form = this->form();
+    if (!form)
         return false;
-    m_form->tabPressed(receiver, backwards);
+    form->tabPressed(receiver, backwards);
     return true;
 }
 
 bool FormWindow::keyPreview() const {
-    return m_form && m_form->keyPreview();
+    Form* form = this->form();
+    return form && form->keyPreview();
 }
 
 bool FormWindow::keyPressed(int keyAscii) {
-    if (!m_form)
-        return false;
-    bool consumed = false;
-    m_form->keyPressed(keyAscii, consumed);
-    return consumed;
+    Form* form = this->form();
+    return form && form->keyPressed(keyAscii);
 }
 
 void FormWindow::changeEvent(QEvent* event) {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "Form.h"
+#include "FormDesign.h"
 #include "KeyRouter.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -11,6 +12,8 @@ class QMenuBar;
 
 namespace lullabrook {
 
+class Form;
+class LoadedForm;
 class TitleBar;
 
 // The top-level Qt window of a loaded form: an optional menu bar above the
@@ -20,11 +23,11 @@ class TitleBar;
 class FormWindow : public QWidget, public KeyRouter::Target {
     Q_OBJECT
 public:
-    FormWindow(Form& form, const FormDesign& design);
+    FormWindow(LoadedForm& loaded, const FormDesign& design);
 
-    Form* form() const { return m_form; }
-    // Cuts the window from its form; it then only waits to be deleted.
-    void detachForm() { m_form = nullptr; }
+    // The form whose window this is; nullptr from its unload on, while the
+    // window waits for Qt to delete it.
+    Form* form() const;
 
     QWidget* clientArea() const { return m_client; }
     QMenuBar* menuBar();
@@ -60,7 +63,7 @@ private:
     // The border around the window's contents, in pixels.
     int frameWidth() const;
 
-    Form* m_form;
+    QPointer<LoadedForm> m_loaded;
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
     TitleBar* m_titleBar = nullptr;  // only where the forms draw the title bar
