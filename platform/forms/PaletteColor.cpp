@@ -1,6 +1,6 @@
 #include "PaletteColor.h"
 
-#include <QColor>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -84,6 +84,15 @@ std::optional<QPalette::ColorRole> paletteRole(Color color) {
         default:
             return std::nullopt;
     }
+}
+
+QColor toQColor(Color color) {
+    if (isSystemColor(color)) {
+        const QPalette palette = QGuiApplication::palette();
+        return palette.color(paletteRole(color).value_or(QPalette::Window));
+    }
+    return QColor(static_cast<int>(color & 0xFFu), static_cast<int>((color >> 8) & 0xFFu),
+                  static_cast<int>((color >> 16) & 0xFFu));
 }
 
 void applyBackground(QWidget* widget, Color color) {

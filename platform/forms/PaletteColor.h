@@ -2,6 +2,7 @@
 
 #include "Color.h"
 
+#include <QColor>
 #include <QPalette>
 
 #include <initializer_list>
@@ -10,6 +11,9 @@
 class QWidget;
 
 namespace lullabrook {
+
+// The colour to paint with: system colours come from the application palette.
+QColor toQColor(Color color);
 
 // The palette role that a system colour stands for, or nothing for an
 // explicit colour (or a system colour without a role of its own).

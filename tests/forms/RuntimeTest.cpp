@@ -1,6 +1,7 @@
 // The runtime: conversions, the application object, the error boundary,
 // the end of the program, message boxes and timers.
 #include "Conversions.h"
+#include "PaletteColor.h"
 #include "TestForm.h"
 
 #include <QCoreApplication>
