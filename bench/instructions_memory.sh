@@ -115,13 +115,13 @@ run() {
   "${launcher[@]}" "$program" >"$work/program.log" 2>&1 &
   local started=$!
   pids+=($started)
-  main=$(timeout 60 xdotool search --sync --onlyvisible --name '^lullabrook\.example$' | head -n1)
+  main=$(timeout 60 xdotool search --sync --onlyvisible --name '^lullabrook\.example$' 2>/dev/null | head -n1)
   [[ -n "$main" ]] || { echo "the mixer window did not appear" >&2; return 1; }
   pid=$(xdotool getwindowpid "$main")
   # The splash goes after 5 s and gives the keyboard back to the mixer.
-  splash_gone() { (($(xdotool search --onlyvisible --pid "$pid" | wc -l) == 1)); }
+  splash_gone() { (($(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) == 1)); }
   wait_until 30 splash_gone || { echo "the splash did not go" >&2; return 1; }
-  focus_main() { [[ "$(xdotool getwindowfocus)" == "$main" ]]; }
+  focus_main() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$main" ]]; }
   for ((i = 1; i <= count; i++)); do
     wait_until 10 focus_main || { echo "cycle $i: the mixer does not have the focus" >&2; return 1; }
     xdotool key alt+h
