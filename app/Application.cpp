@@ -36,10 +36,7 @@ bool Application::startUp() {
 bool Application::bringToFront() {
     if (m_runtime.hasEnded())
         return false;
-    if (m_runtime.inHandler())
-        m_runtime.deferUntilIdle(this, [this] { m_main.show(); });
-    else
-        m_runtime.boundary([this] { m_main.show(); });
+    m_runtime.deferUntilIdle(this, [this] { m_main.show(); });
     return !m_runtime.hasEnded();
 }
 

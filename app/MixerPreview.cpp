@@ -73,8 +73,8 @@ QImage MixerPreview::render(QSize size, qreal devicePixelRatio) {
     const QRect bar(kBorder, kBorder, size.width() - 2 * kBorder, titleHeight);
     painter.fillRect(bar, kActiveTitle);
     const int iconSize = std::min(16, titleHeight - 2);
-    painter.drawPixmap(QRect(bar.left() + 2, bar.top() + (titleHeight - iconSize) / 2, iconSize, iconSize),
-                       loadPicture(kIconResource).icon().pixmap(QSize(iconSize, iconSize), devicePixelRatio));
+    painter.drawImage(QRect(bar.left() + 2, bar.top() + (titleHeight - iconSize) / 2, iconSize, iconSize),
+                      loadPicture(kIconResource).image(QSize(iconSize, iconSize), devicePixelRatio));
     QFont captionFont("Arial");
     captionFont.setPixelSize(std::max(8, titleHeight - 6));
     captionFont.setBold(true);

@@ -36,12 +36,12 @@ FormDesign MixerWindowDesign::design() const {
 }
 
 void MixerWindowDesign::createControls() {
-    Label2 = &add<Label>(nullptr);
+    Label2 = add<Label>(nullptr);
     Label2->setGeometryTwips(15, 0, 1410, kRowHeightTwips);
-    Label3 = &add<Label>(nullptr);
+    Label3 = add<Label>(nullptr);
     Label3->setGeometryTwips(1440, 0, 1200, kRowHeightTwips);
     int tab = 12;
-    for (Label* header : {Label2, Label3}) {
+    for (Label* header : {&*Label2, &*Label3}) {
         header->setFont(kHeaderFont);
         header->setAlignment(Alignment::Center);
         header->setBorder(true);
@@ -64,7 +64,7 @@ void MixerWindowDesign::createControls() {
         title.setBorder(true);
         title.setMouseIcon(designCursor);
         title.setTabIndex(static_cast<std::int16_t>(14 + i));
-        lblSoundTitle.set(static_cast<std::size_t>(i), &title);
+        lblSoundTitle.set(static_cast<std::size_t>(i), title);
 
         // Design maximum and value 0: the thumb stands at the right end
         // until start-up sets the range.
@@ -75,26 +75,18 @@ void MixerWindowDesign::createControls() {
         volume.setValue(0);
         volume.setTabIndex(static_cast<std::int16_t>(i));
         volume.setAccessibleName("Volume");
-        hsVolume.set(static_cast<std::size_t>(i), &volume);
+        hsVolume.set(static_cast<std::size_t>(i), volume);
     }
 
-    TimerSplash = &add<Timer>(nullptr);
+    TimerSplash = add<Timer>(nullptr);
     TimerSplash->setEnabled(true);
     TimerSplash->setInterval(0);
 
-    MenuFile = &addMenu("MenuFile", "&File");
-    MenuExit = &addMenuItem(*MenuFile, "MenuExit", "&Exit");
-    menuHelp = &addMenu("menuHelp", "&Help");
-    MenuInstructions = &addMenuItem(*menuHelp, "MenuInstructions", "&Instructions");
-    MenuAbout = &addMenuItem(*menuHelp, "MenuAbout", "&About");
-}
-
-void MixerWindowDesign::releaseControls() {
-    Label2 = Label3 = nullptr;
-    lblSoundTitle.clear();
-    hsVolume.clear();
-    TimerSplash = nullptr;
-    MenuFile = MenuExit = menuHelp = MenuInstructions = MenuAbout = nullptr;
+    MenuFile = addMenu("MenuFile", "&File");
+    MenuExit = addMenuItem(*MenuFile, "MenuExit", "&Exit");
+    menuHelp = addMenu("menuHelp", "&Help");
+    MenuInstructions = addMenuItem(*menuHelp, "MenuInstructions", "&Instructions");
+    MenuAbout = addMenuItem(*menuHelp, "MenuAbout", "&About");
 }
 
 }  // namespace lullabrook

@@ -30,18 +30,17 @@ public:
 protected:
     FormDesign design() const override;
     void createControls() override;
-    void releaseControls() override;
 
-    Label* Label2 = nullptr;
-    Label* Label3 = nullptr;
+    ControlRef<Label> Label2;
+    ControlRef<Label> Label3;
     TitleLabels lblSoundTitle;
     VolumeBars hsVolume;
-    Timer* TimerSplash = nullptr;
-    MenuItem* MenuFile = nullptr;
-    MenuItem* MenuExit = nullptr;
-    MenuItem* menuHelp = nullptr;
-    MenuItem* MenuInstructions = nullptr;
-    MenuItem* MenuAbout = nullptr;
+    ControlRef<Timer> TimerSplash;
+    ControlRef<MenuItem> MenuFile;
+    ControlRef<MenuItem> MenuExit;
+    ControlRef<MenuItem> menuHelp;
+    ControlRef<MenuItem> MenuInstructions;
+    ControlRef<MenuItem> MenuAbout;
 };
 
 }  // namespace lullabrook

@@ -27,7 +27,6 @@ public:
 protected:
     FormDesign design() const override;
     void createControls() override;
-    void releaseControls() override;
     void Form_Load() override;
     void Form_KeyPress(int keyAscii) override;
 
@@ -35,14 +34,14 @@ private:
     void cbClose_Click();
     void cmdVisitURL_Click();
 
-    Frame* m_frame1 = nullptr;
-    CommandButton* m_cmdVisitURL = nullptr;
-    CommandButton* m_cbClose = nullptr;
-    Image* m_imgLogo = nullptr;
-    Label* m_lblCopyright = nullptr;
-    Label* m_lblWarning = nullptr;
-    Label* m_lblVersion = nullptr;
-    Label* m_lblProductName = nullptr;
+    ControlRef<Frame> m_frame1;
+    ControlRef<CommandButton> m_cmdVisitURL;
+    ControlRef<CommandButton> m_cbClose;
+    ControlRef<Image> m_imgLogo;
+    ControlRef<Label> m_lblCopyright;
+    ControlRef<Label> m_lblWarning;
+    ControlRef<Label> m_lblVersion;
+    ControlRef<Label> m_lblProductName;
 };
 
 }  // namespace lullabrook

@@ -21,36 +21,35 @@ FormDesign FrmInstructions::design() const {
 }
 
 void FrmInstructions::createControls() {
-    m_cbClose = &add<CommandButton>(nullptr);
+    m_cbClose = add<CommandButton>(nullptr);
     m_cbClose->setGeometryTwips(5280, 9720, 1935, 495);
     m_cbClose->setCaption("Close");
     m_cbClose->setFont({"MS Sans Serif", 12, true});
     m_cbClose->setTabIndex(2);
     m_cbClose->onClick = [this] { cbClose_Click(); };
 
-    m_cmdVisitURL = &add<CommandButton>(nullptr);
+    m_cmdVisitURL = add<CommandButton>(nullptr);
     m_cmdVisitURL->setGeometryTwips(0, 9720, 3855, 495);
     m_cmdVisitURL->setCaption(visitButtonCaption());
     m_cmdVisitURL->setFont({"MS Sans Serif", 9.75, true});
     m_cmdVisitURL->setTabIndex(1);
     m_cmdVisitURL->onClick = [this] { cmdVisitURL_Click(); };
 
-    m_picture1 = &add<PictureBox>(nullptr);
+    m_picture1 = add<PictureBox>(nullptr);
     m_picture1->setGeometryTwips(0, 0, 7200, 9690);
     m_picture1->setTabIndex(0);
     m_picture1->setAccessibleName("Instructions");
     // The page is drawn unscaled from the inside's top left corner, for the
     // screen the window opens on.
     QWidget* inside = m_picture1->contents();
-    m_helpPage =
+    auto* page =
         new HelpPage(m_mixerPicture ? m_mixerPicture(inside->devicePixelRatioF()) : QImage(), inside);
-    m_helpPage->move(0, 0);
+    page->move(0, 0);
 }
 
-void FrmInstructions::releaseControls() {
-    m_cbClose = m_cmdVisitURL = nullptr;
-    m_picture1 = nullptr;
-    m_helpPage = nullptr;  // owned by the picture box's widget
+HelpPage& FrmInstructions::helpPage() const {
+    // The page is what the picture box shows: the one widget inside it.
+    return *m_picture1->contents()->findChild<HelpPage*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void FrmInstructions::cbClose_Click() {

@@ -25,22 +25,20 @@ public:
     PictureBox& picture1() const { return *m_picture1; }
     CommandButton& cbClose() const { return *m_cbClose; }
     CommandButton& cmdVisitURL() const { return *m_cmdVisitURL; }
-    HelpPage& helpPage() const { return *m_helpPage; }
+    HelpPage& helpPage() const;
 
 protected:
     FormDesign design() const override;
     void createControls() override;
-    void releaseControls() override;
 
 private:
     void cbClose_Click();
     void cmdVisitURL_Click();
 
     MixerPicture m_mixerPicture;
-    CommandButton* m_cbClose = nullptr;
-    CommandButton* m_cmdVisitURL = nullptr;
-    PictureBox* m_picture1 = nullptr;
-    HelpPage* m_helpPage = nullptr;
+    ControlRef<CommandButton> m_cbClose;
+    ControlRef<CommandButton> m_cmdVisitURL;
+    ControlRef<PictureBox> m_picture1;
 };
 
 }  // namespace lullabrook

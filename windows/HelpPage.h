@@ -14,6 +14,7 @@ namespace lullabrook {
 // column on each side are left unpainted, so they show the picture box's own
 // back colour.
 class HelpPage : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kWidth = 476;
     static constexpr int kHeight = 642;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QAccessible>
+
 namespace lullabrook {
 
-// Installs, once, the factory that gives the forms' windows, labels and
-// scroll bars their accessible interfaces: a window's role and name come
-// from its design, a label's and a scroll bar's state from the control; a
-// frame control is a group.
-void installAccessibleFactory();
+// Installs factory, which makes the accessible interfaces of one class of
+// the forms' widgets (a form's window, a label, a scroll bar), unless it is
+// installed already. Each of those classes installs its own when its first
+// widget is made, before Qt asks for that widget's interface; Qt asks the
+// factories with the name of each class of the object, most derived first,
+// and the factories answer at the first ask.
+void installAccessibleFactory(QAccessible::InterfaceFactory factory);
 
 }  // namespace lullabrook

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-class QColor;
-
 namespace lullabrook {
 
 // A colour as the windows keep it: 0x00BBGGRR (red in the lowest byte), or
@@ -25,8 +23,5 @@ inline constexpr Color ButtonText = 0x80000012;
 constexpr bool isSystemColor(Color color) {
     return (color & 0x80000000u) != 0;
 }
-
-// The colour to paint with: system colours come from the application palette.
-QColor toQColor(Color color);
 
 }  // namespace lullabrook

@@ -1,17 +1,14 @@
 #include "CommandButton.h"
 
-#include "Form.h"
-
 #include <QPushButton>
 
 namespace lullabrook {
 
-CommandButton::CommandButton(Form& form, QWidget* parent)
-    : Control(form, new QPushButton(parent)), m_button(static_cast<QPushButton*>(widget())) {
+CommandButton::CommandButton(Runtime& runtime, QWidget* parent)
+    : Control(runtime, new QPushButton(parent)), m_button(static_cast<QPushButton*>(widget())) {
     m_button->setFocusPolicy(Qt::StrongFocus);
     m_button->setAutoDefault(false);
-    QObject::connect(m_button, &QPushButton::clicked, context(),
-                     [this] { this->form().runtime().boundary([this] { click(); }); });
+    connect(m_button, &QPushButton::clicked, this, [this] { raise([this] { click(); }); });
 }
 
 void CommandButton::setCaption(const std::string& caption) {
@@ -20,8 +17,7 @@ void CommandButton::setCaption(const std::string& caption) {
 }
 
 void CommandButton::click() {
-    if (onClick)
-        onClick();
+    call(onClick);
 }
 
 }  // namespace lullabrook

@@ -12,7 +12,7 @@ namespace lullabrook {
 // A push button; access keys with "&" in the caption.
 class CommandButton : public Control {
 public:
-    CommandButton(Form& form, QWidget* parent);
+    CommandButton(Runtime& runtime, QWidget* parent);
 
     std::string caption() const { return m_caption; }
     void setCaption(const std::string& caption);
@@ -20,7 +20,8 @@ public:
 
     std::function<void()> onClick;
 
-    // Raises the click event as a user click would (keyboard or mouse).
+    // Runs the click handler, as the program asks for a click; a click of
+    // the user's (keyboard or mouse) raises it through the error boundary.
     void click();
 
 private:

@@ -8,7 +8,7 @@
 
 namespace lullabrook {
 
-Frame::Frame(Form& form, QWidget* parent) : Control(form, new QFrame(parent)) {
+Frame::Frame(Runtime& runtime, QWidget* parent) : Control(runtime, new QFrame(parent)) {
     auto* frame = static_cast<QFrame*>(widget());
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
     frame->setLineWidth(1);
@@ -18,8 +18,8 @@ QWidget* Frame::container() const {
     return widget();
 }
 
-Image::Image(Form& form, QWidget* parent)
-    : Control(form, new QLabel(parent)), m_label(static_cast<QLabel*>(widget())) {
+Image::Image(Runtime& runtime, QWidget* parent)
+    : Control(runtime, new QLabel(parent)), m_label(static_cast<QLabel*>(widget())) {
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -40,8 +40,8 @@ void Image::repaintPicture() {
     m_label->setPixmap(m_picture.pixmap());
 }
 
-PictureBox::PictureBox(Form& form, QWidget* parent)
-    : Control(form, new QFrame(parent)),
+PictureBox::PictureBox(Runtime& runtime, QWidget* parent)
+    : Control(runtime, new QFrame(parent)),
       m_frame(static_cast<QFrame*>(widget())),
       m_contents(new QWidget(m_frame)) {
     // The sunken border is two pixels wide; the contents fill the inside.

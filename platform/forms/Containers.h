@@ -13,14 +13,14 @@ namespace lullabrook {
 // positions are measured from the frame's top left corner.
 class Frame : public Control {
 public:
-    Frame(Form& form, QWidget* parent);
+    Frame(Runtime& runtime, QWidget* parent);
     QWidget* container() const;
 };
 
 // An image box; with stretch on, the picture is scaled to fill the box.
 class Image : public Control {
 public:
-    Image(Form& form, QWidget* parent);
+    Image(Runtime& runtime, QWidget* parent);
     void setPicture(const Picture& picture);
     void setStretch(bool stretch);
 
@@ -36,7 +36,7 @@ private:
 // the box shows.
 class PictureBox : public Control {
 public:
-    PictureBox(Form& form, QWidget* parent);
+    PictureBox(Runtime& runtime, QWidget* parent);
     QWidget* contents() const;
     void setBackColor(Color color);
     bool canTakeFocus() const override { return true; }

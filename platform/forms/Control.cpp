@@ -1,63 +1,62 @@
 #include "Control.h"
 
-#include "ControlLink.h"
-#include "ControlWidget.h"
 #include "Conversions.h"
-#include "Form.h"
 #include "Runtime.h"
 
 #include <QFocusEvent>
 #include <QFont>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace lullabrook {
 
-ControlLink::ControlLink(Control& control) : m_control(control) {}
+Control::Control(Runtime& runtime, QWidget* widget) : m_runtime(runtime), m_widget(widget) {
+    m_widget->installEventFilter(this);
+    m_widget->show();
+}
 
-bool ControlLink::eventFilter(QObject* /*watched*/, QEvent* event) {
-    if (!m_control.canTakeFocus())
+Control::~Control() {
+    // What the runtime keeps of the control goes with it.
+    m_runtime.focus().forget(this);
+    m_runtime.cancelDeferred(this);
+}
+
+void Control::raise(const std::function<void()>& event) {
+    m_runtime.boundary(event);
+}
+
+void Control::raiseWhenIdle(std::function<void()> event) {
+    m_runtime.deferUntilIdle(this, std::move(event));
+}
+
+bool Control::eventFilter(QObject* /*watched*/, QEvent* event) {
+    if (!canTakeFocus())
         return false;
+    bool focusedByUser = false;
     switch (event->type()) {
         case QEvent::FocusIn: {
             // Only focus the user gave counts; focus that follows the window
             // manager's activation comes at a time of its own choosing and is
             // left out, so that events come in the same order everywhere.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
-                reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
-                m_control.widgetFocusedByUser();
+            focusedByUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                            reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
             break;
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             // The press gives the focus before the widget acts on it, also in a
             // window that is not active yet (where Qt defers its focus event).
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-                m_control.widget()->isEnabled())
-                m_control.widgetFocusedByUser();
+            focusedByUser =
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_widget->isEnabled();
             break;
         default:
             break;
     }
+    if (focusedByUser && m_runtime.focusedControl() != this && !m_runtime.hasEnded())
+        raise([this] { receiveFocus(); });
     return false;
-}
-
-Control::Control(Form& form, QWidget* widget)
-    : m_form(form), m_widget(widget), m_link(std::make_unique<ControlLink>(*this)) {
-    m_widget->installEventFilter(m_link.get());
-    m_widget->show();
-}
-
-Control::~Control() {
-    if (m_widget) {
-        if (auto* controlWidget = dynamic_cast<ControlWidget*>(m_widget.data()))
-            controlWidget->detachControl();
-    }
-    m_form.runtime().forgetControl(this);
-}
-
-QObject* Control::context() const {
-    return m_link.get();
 }
 
 void Control::setGeometryTwips(int left, int top, int width, int height) {
@@ -88,31 +87,29 @@ void Control::setTabIndex(std::int16_t index) {
 }
 
 void Control::setFocus() {
-    if (!m_form.isVisible())
+    // The control's window is its form's: the form's name is the window's.
+    QWidget* window = m_widget->window();
+    if (!window->isVisible())
         throw RuntimeError(
             ErrorNumber::InvalidProcedureCall,
             "Invalid procedure call or argument: SetFocus on a control of the hidden window '" +
-                m_form.name() + "'");
-    if (!canTakeFocus() || !m_widget->isEnabled() || !m_widget->isVisibleTo(m_form.window()))
+                window->objectName().toStdString() + "'");
+    if (!canTakeFocus() || !m_widget->isEnabled() || !m_widget->isVisibleTo(window))
         throw RuntimeError(
             ErrorNumber::InvalidProcedureCall,
             "Invalid procedure call or argument: SetFocus on a control that cannot take the focus");
-    Runtime& runtime = m_form.runtime();
-    QWidget* window = m_widget->window();
     window->raise();
     window->activateWindow();
     // Qt's own focus reason "other" is not counted as a user's focus, so a
-    // synchronous focus event raises nothing; the runtime's focus moves below.
+    // synchronous focus event raises nothing; the program's focus moves below.
     m_widget->setFocus(Qt::OtherFocusReason);
-    runtime.throwIfEnded();
-    runtime.moveFocus(this);
+    m_runtime.throwIfEnded();
+    receiveFocus();
 }
 
-void Control::widgetFocusedByUser() {
-    Runtime& runtime = m_form.runtime();
-    if (runtime.focusedControl() == this || runtime.hasEnded())
-        return;
-    runtime.boundary([this, &runtime] { runtime.moveFocus(this); });
+void Control::receiveFocus() {
+    if (m_runtime.focus().moveTo(this))
+        call(onGotFocus);
 }
 
 }  // namespace lullabrook

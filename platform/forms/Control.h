@@ -1,19 +1,17 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
-class QObject;
+class QEvent;
 
 namespace lullabrook {
 
-class ControlLink;
-class Form;
 class Runtime;
 
 // Font of a control's design. Family names are the design's own ("Comic
@@ -25,16 +23,23 @@ struct FontSpec {
     bool bold = false;
 };
 
-// Base of every control on a form: owns nothing but its Qt widget, which is
-// a child of the form's window and goes with it when the form is unloaded.
-class Control {
+// Base of every control on a form. The form owns its controls, from its
+// load to its unload; a control owns nothing but its Qt widget, which lies
+// in the form's window and goes with it (Qt deletes the window later, once
+// the event it is handling has returned).
+//
+// A control raises its events itself, through raise(): the one way from a
+// widget into the program's handlers, by the runtime's error boundary. Its
+// widget only reports what the user did, by its signals (connected with
+// the control as their context, so that they reach nothing once the
+// control is gone) or by the focus events the control watches.
+class Control : public QObject {
+    Q_OBJECT
 public:
-    Control(Form& form, QWidget* widget);
-    virtual ~Control();
-    Control(const Control&) = delete;
-    Control& operator=(const Control&) = delete;
+    Control(Runtime& runtime, QWidget* widget);
+    ~Control() override;
 
-    Form& form() const { return m_form; }
+    Runtime& runtime() const { return m_runtime; }
     QWidget* widget() const { return m_widget; }
 
     // Design geometry in twips, relative to the parent's client area.
@@ -52,26 +57,36 @@ public:
     virtual bool canTakeFocus() const { return false; }
 
     // Gives the control the keyboard focus and activates its window. Raises
-    // error 5 when the form is not visible or the control cannot take the
+    // error 5 when the window is not visible or the control cannot take the
     // focus. Raises the focus-received event when the focus was elsewhere.
     void setFocus();
     std::function<void()> onGotFocus;
-
-    // Called by the widget when the user gave it the focus (mouse, Tab,
-    // access key). Raises the focus-received event when the program's focus
-    // was elsewhere; runs the handler through the runtime's error boundary.
-    void widgetFocusedByUser();
+    // Makes this the control with the program's focus and raises its
+    // focus-received event when the focus was elsewhere; Qt's focus is the
+    // caller's. For the form's Tab and the window that comes to the front.
+    void receiveFocus();
 
 protected:
-    // Context object for the control's own signal connections: it goes with
-    // the control, so a widget that outlives its control (its window is
-    // deleted later) never calls into a destroyed control.
-    QObject* context() const;
+    // Raises one of the control's events for what the user did: runs event
+    // (the program's handler, with whatever the control does before it)
+    // through the runtime's error boundary.
+    void raise(const std::function<void()>& event);
+    // The same for an event that must not interrupt a running handler (a
+    // timer's tick in a message box's event loop): it waits until that
+    // handler has returned. A wait of this control's is replaced.
+    void raiseWhenIdle(std::function<void()> event);
+    // Runs handler when the program has set it.
+    static void call(const std::function<void()>& handler) {
+        if (handler)
+            handler();
+    }
+
+    // Watches the widget for the ways the user gives it the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Form& m_form;
+    Runtime& m_runtime;
     QPointer<QWidget> m_widget;
-    std::unique_ptr<ControlLink> m_link;
     std::int16_t m_tabIndex = 0;
 };
 

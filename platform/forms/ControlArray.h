@@ -2,14 +2,17 @@
 
 #include "RuntimeError.h"
 
+#include <QPointer>
+
 #include <array>
 #include <cstddef>
 #include <string>
 
 namespace lullabrook {
 
-// A control array: members by index. An index outside the array, or a
-// member not created, raises error 9, subscript out of range.
+// A control array: members by index. Like a ControlRef, each member is
+// empty once its form is unloaded. An index outside the array, or a member
+// not created (or gone), raises error 9, subscript out of range.
 template <class T, std::size_t N>
 class ControlArray {
 public:
@@ -19,12 +22,11 @@ public:
                                "Subscript out of range: index " + std::to_string(index));
         return *m_members[static_cast<std::size_t>(index)];
     }
-    void set(std::size_t index, T* member) { m_members.at(index) = member; }
-    void clear() { m_members.fill(nullptr); }
+    void set(std::size_t index, T& member) { m_members.at(index) = &member; }
     static constexpr std::size_t size() { return N; }
 
 private:
-    std::array<T*, N> m_members{};
+    std::array<QPointer<T>, N> m_members{};
 };
 
 }  // namespace lullabrook

@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "FormWindow.h"
+#include "LoadedForm.h"
 
 #include <QAction>
 #include <QMenu>
@@ -10,30 +11,23 @@
 
 namespace lullabrook {
 
-namespace {
-
-// Counts the times any window was brought to the front, so that the most
-// recent one can be told (all on the user-interface thread).
-std::uint64_t s_raiseCount = 0;
-
-}  // namespace
-
-MenuItem::MenuItem(Form& form, QAction* action, std::string name)
-    : m_form(form), m_action(action), m_name(std::move(name)) {}
-
 Form::Form(Runtime& runtime, std::string name) : m_runtime(runtime), m_name(std::move(name)) {
-    m_runtime.registerForm(this);
+    // At the end of the session a loaded form gets its close request, as
+    // when the user closes it.
+    m_sessionEndId = m_runtime.sessionEnd().join([this] {
+        if (isLoaded())
+            closeRequested();
+    });
 }
 
 Form::~Form() {
-    // The derived form is gone already: its control pointers cannot be
-    // released any more, and need not be.
-    destroyWindow(false);
-    m_runtime.unregisterForm(this);
+    m_loaded.reset();
+    m_runtime.sessionEnd().leave(m_sessionEndId);
+    m_runtime.focus().forget(this);
 }
 
 void Form::load() {
-    if (m_window || m_loading)
+    if (m_loaded || m_loading)
         return;
     struct LoadingFlag {
         bool& flag;
@@ -41,33 +35,35 @@ void Form::load() {
         ~LoadingFlag() { flag = false; }
     } loading(m_loading);
 
-    const FormDesign formDesign = design();
-    m_keyPreview = formDesign.keyPreview;
-    m_connections = std::make_unique<QObject>();
-    m_window = new FormWindow(*this, formDesign);
+    m_loaded = std::make_unique<LoadedForm>(*this, design());
     createControls();
-    if (!m_window)
+    if (!m_loaded)
         return;
-    m_window->finishLayout();
+    m_loaded->window()->finishLayout();
     Form_Load();
+}
+
+void Form::adopt(std::unique_ptr<Control> control) {
+    m_loaded->adopt(std::move(control));
 }
 
 void Form::show() {
     load();
-    if (!m_window)
+    if (!m_loaded)
         return;  // Form_Load unloaded the form again.
-    if (!m_window->isVisible()) {
-        m_window->placeForFirstShow();
-        if (!m_window->focusWidget()) {
+    FormWindow* window = m_loaded->window();
+    if (!window->isVisible()) {
+        window->placeForFirstShow();
+        if (!window->focusWidget()) {
             const auto order = tabOrder();
             if (!order.empty())
                 order.front()->widget()->setFocus(Qt::OtherFocusReason);
         }
-        m_window->show();
+        window->show();
     }
-    m_window->raise();
-    m_window->activateWindow();
-    m_raisedAt = ++s_raiseCount;
+    window->raise();
+    window->activateWindow();
+    m_runtime.focus().broughtToFront(this);
     m_runtime.throwIfEnded();
     // A form that shows itself from its own Form_Load is still being set
     // up: its controls get the program's focus when the program asks for
@@ -79,14 +75,14 @@ void Form::show() {
     // desktop would give it: to the control that had it in this window, or
     // else its first control in tab order. Done here rather than on Qt's
     // activation event, which comes whenever the window manager gets to it.
-    if (Control* target = controlOf(m_window->focusWidget()))
+    if (Control* target = controlOf(window->focusWidget()))
         target->setFocus();
 }
 
 Control* Form::controlOf(const QWidget* widget) const {
-    if (!widget)
+    if (!widget || !m_loaded)
         return nullptr;
-    for (const auto& control : m_controls)
+    for (const auto& control : m_loaded->controls())
         if (control->widget() == widget && control->canTakeFocus())
             return control.get();
     return nullptr;
@@ -94,10 +90,10 @@ Control* Form::controlOf(const QWidget* widget) const {
 
 void Form::hide() {
     load();
-    if (!m_window)
+    if (!m_loaded)
         return;
-    const bool passFocus = m_window->isVisible() && hasFocus();
-    m_window->hide();
+    const bool passFocus = isVisible() && hasFocus();
+    m_loaded->window()->hide();
     m_runtime.throwIfEnded();
     if (passFocus)
         passFocusOn();
@@ -105,14 +101,18 @@ void Form::hide() {
 
 void Form::unload() {
     const bool passFocus = isVisible() && hasFocus();
-    destroyWindow(true);
+    m_loaded.reset();
     if (passFocus)
         passFocusOn();
 }
 
 bool Form::hasFocus() const {
     const Control* focused = m_runtime.focusedControl();
-    return focused && &focused->form() == this;
+    if (!focused || !m_loaded)
+        return false;
+    const auto& controls = m_loaded->controls();
+    return std::any_of(controls.begin(), controls.end(),
+                       [focused](const auto& control) { return control.get() == focused; });
 }
 
 void Form::passFocusOn() {
@@ -120,30 +120,11 @@ void Form::passFocusOn() {
     // to the window behind it. Doing it here, at once, keeps the order of
     // events the same on every platform, with or without a window manager,
     // and leaves the keyboard working in the program's remaining window.
-    Form* next = nullptr;
-    for (Form* form : m_runtime.forms())
-        if (form != this && form->isVisible() && (!next || form->m_raisedAt > next->m_raisedAt))
-            next = form;
-    if (next)
-        next->show();
-}
-
-void Form::destroyWindow(bool releasePointers) {
-    if (!m_window)
-        return;
-    FormWindow* window = m_window;
-    window->detachForm();
-    window->hide();
-    m_window = nullptr;
-    m_keyPreview = false;
-    if (releasePointers)
-        releaseControls();
-    m_connections.reset();
-    m_menuItems.clear();
-    m_controls.clear();
-    // Deleted later: unload may run inside an event handler of one of the
-    // window's own widgets, which Qt still uses after the handler returns.
-    window->deleteLater();
+    const std::vector<Form*>& order = m_runtime.focus().frontOrder();
+    const auto next = std::find_if(order.rbegin(), order.rend(),
+                                   [this](const Form* form) { return form != this && form->isVisible(); });
+    if (next != order.rend())
+        (*next)->show();
 }
 
 void Form::setFocus() {
@@ -151,9 +132,10 @@ void Form::setFocus() {
         throw RuntimeError(
             ErrorNumber::InvalidProcedureCall,
             "Invalid procedure call or argument: SetFocus on the hidden window '" + m_name + "'");
-    m_window->raise();
-    m_window->activateWindow();
-    m_raisedAt = ++s_raiseCount;
+    QWidget* window = m_loaded->window();
+    window->raise();
+    window->activateWindow();
+    m_runtime.focus().broughtToFront(this);
     m_runtime.throwIfEnded();
     const auto order = tabOrder();
     if (!order.empty())
@@ -161,30 +143,36 @@ void Form::setFocus() {
 }
 
 bool Form::isVisible() const {
-    return m_window && m_window->isVisible();
+    return m_loaded && m_loaded->window()->isVisible();
 }
 
 std::uintptr_t Form::hWnd() {
     load();
-    if (!m_window)
+    if (!m_loaded)
         return 0;
-    return static_cast<std::uintptr_t>(m_window->winId());
+    return static_cast<std::uintptr_t>(m_loaded->window()->winId());
 }
 
 QWidget* Form::window() const {
-    return m_window;
+    return m_loaded ? m_loaded->window() : nullptr;
 }
 
 QWidget* Form::clientArea() const {
-    return m_window ? m_window->clientArea() : nullptr;
+    return m_loaded ? m_loaded->window()->clientArea() : nullptr;
+}
+
+bool Form::keyPreview() const {
+    return m_loaded && m_loaded->keyPreview();
 }
 
 std::vector<Control*> Form::tabOrder() const {
     std::vector<Control*> order;
-    for (const auto& control : m_controls) {
+    if (!m_loaded)
+        return order;
+    QWidget* window = m_loaded->window();
+    for (const auto& control : m_loaded->controls()) {
         QWidget* widget = control->widget();
-        if (control->canTakeFocus() && widget && widget->isEnabled() &&
-            (!m_window || widget->isVisibleTo(m_window)))
+        if (control->canTakeFocus() && widget && widget->isEnabled() && widget->isVisibleTo(window))
             order.push_back(control.get());
     }
     std::stable_sort(order.begin(), order.end(),
@@ -192,19 +180,18 @@ std::vector<Control*> Form::tabOrder() const {
     return order;
 }
 
-void Form::closeRequested(bool& accept) {
-    accept = true;
+void Form::closeRequested() {
     m_runtime.boundary([this] {
         Form_QueryUnload();
         unload();
     });
 }
 
-void Form::keyPressed(int keyAscii, bool& consumed) {
+bool Form::keyPressed(int keyAscii) {
     m_runtime.boundary([this, keyAscii] { Form_KeyPress(keyAscii); });
     // A key whose handler unloaded the form (or ended the program) goes no
     // further.
-    consumed = !isLoaded() || m_runtime.hasEnded();
+    return !isLoaded() || m_runtime.hasEnded();
 }
 
 void Form::tabPressed(QWidget* receiver, bool backwards) {
@@ -228,39 +215,24 @@ void Form::tabPressed(QWidget* receiver, bool backwards) {
         Control* target = order[next];
         target->widget()->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         m_runtime.throwIfEnded();
-        m_runtime.moveFocus(target);
+        target->receiveFocus();
     });
 }
 
 MenuItem& Form::addMenu(const std::string& name, const std::string& caption) {
-    auto* window = static_cast<FormWindow*>(m_window);
-    QMenu* menu = window->menuBar()->addMenu(QString::fromStdString(caption));
-    auto item = std::make_unique<MenuItem>(*this, menu->menuAction(), name);
-    MenuItem* raw = item.get();
-    // A menu of the menu bar reports its click when its list opens.
-    QObject::connect(menu, &QMenu::aboutToShow, m_connections.get(), [this, raw] {
-        m_runtime.boundary([raw] {
-            if (raw->onClick)
-                raw->onClick();
-        });
-    });
-    m_menuItems.push_back(std::move(item));
-    return *raw;
+    QMenu* menu = m_loaded->window()->menuBar()->addMenu(QString::fromStdString(caption));
+    auto item = std::make_unique<MenuItem>(m_runtime, menu, name);
+    MenuItem& made = *item;
+    m_loaded->adopt(std::move(item));
+    return made;
 }
 
 MenuItem& Form::addMenuItem(MenuItem& menu, const std::string& name, const std::string& caption) {
-    QMenu* list = menu.action()->menu();
-    QAction* action = list->addAction(QString::fromStdString(caption));
-    auto item = std::make_unique<MenuItem>(*this, action, name);
-    MenuItem* raw = item.get();
-    QObject::connect(action, &QAction::triggered, m_connections.get(), [this, raw] {
-        m_runtime.boundary([raw] {
-            if (raw->onClick)
-                raw->onClick();
-        });
-    });
-    m_menuItems.push_back(std::move(item));
-    return *raw;
+    QAction* action = menu.action()->menu()->addAction(QString::fromStdString(caption));
+    auto item = std::make_unique<MenuItem>(m_runtime, action, name);
+    MenuItem& made = *item;
+    m_loaded->adopt(std::move(item));
+    return made;
 }
 
 }  // namespace lullabrook

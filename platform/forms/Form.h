@@ -1,69 +1,30 @@
 #pragma once
 
-#include "Color.h"
 #include "Control.h"
-#include "Picture.h"
+#include "ControlArray.h"
+#include "ControlRef.h"
+#include "FormDesign.h"
+#include "MenuItem.h"
 #include "Runtime.h"
 
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 class QWidget;
-class QMenuBar;
-class QAction;
-class QObject;
 
 namespace lullabrook {
 
-class FormWindow;
-
-enum class BorderStyle {
-    FixedSingle,  // a title bar, not resizable
-    Sizable,      // a title bar, resizable
-    FixedDialog,  // a dialog border, not resizable
-};
-
-enum class StartUpPosition {
-    CenterScreen,
-    WindowsDefault,  // wherever the desktop puts a new window
-};
-
-// The design of a form: what the runtime builds each time it loads it.
-struct FormDesign {
-    std::string caption;
-    BorderStyle border = BorderStyle::Sizable;
-    bool controlBox = true;  // false: no title bar at all
-    bool showInTaskbar = true;
-    StartUpPosition startUpPosition = StartUpPosition::WindowsDefault;
-    int clientWidthTwips = 4800;
-    int clientHeightTwips = 3600;
-    Color backColor = SystemColor::ButtonFace;
-    std::optional<Picture> icon;  // none: no icon of its own
-    bool keyPreview = false;      // the form sees key presses before its controls
-    // What assistive technology calls the window; empty: its caption.
-    std::string accessibleName;
-};
-
-// A menu item of the form's menu bar, or a menu of it.
-class MenuItem {
-public:
-    MenuItem(Form& form, QAction* action, std::string name);
-    const std::string& name() const { return m_name; }
-    QAction* action() const { return m_action; }
-    std::function<void()> onClick;
-
-private:
-    Form& m_form;
-    QAction* m_action;
-    std::string m_name;
-};
+class LoadedForm;
 
 // One window of the program. Each form object exists once, for the whole
-// program; its window is created when the form is loaded and destroyed when
-// it is unloaded, and loaded again by the next show, hide or focus request.
+// program; its window and controls are built when the form is loaded and
+// destroyed when it is unloaded (see LoadedForm), and built again by the
+// next show, hide or focus request. The design's members that name its
+// controls are ControlRefs and ControlArrays, which empty themselves at the
+// unload.
 class Form {
 public:
     Form(Runtime& runtime, std::string name);
@@ -91,7 +52,7 @@ public:
     // order; error 5 when the window is not visible.
     void setFocus();
 
-    bool isLoaded() const { return m_window != nullptr; }
+    bool isLoaded() const { return m_loaded != nullptr; }
     bool isVisible() const;
     // Native handle of the window; loads the form.
     std::uintptr_t hWnd();
@@ -110,21 +71,23 @@ public:
     std::vector<Control*> tabOrder() const;
 
     // Entry points used by the form's window; not for the program's code.
-    void closeRequested(bool& accept);
-    void keyPressed(int keyAscii, bool& consumed);
+    // A close request, whatever its cause: Form_QueryUnload, then the unload.
+    void closeRequested();
+    // A key press that yields keyAscii, with key preview on; true when the
+    // key goes no further (its handler unloaded the form or ended the
+    // program).
+    bool keyPressed(int keyAscii);
     // Tab (forwards) or Shift+Tab (backwards) pressed on receiver, a widget
     // of this form: moves the focus to the next control in tab order.
     void tabPressed(QWidget* receiver, bool backwards);
     // Whether the form sees key presses before its controls (its design's
     // key preview); false when not loaded.
-    bool keyPreview() const { return m_keyPreview; }
+    bool keyPreview() const;
 
 protected:
     virtual FormDesign design() const = 0;
     // Creates the controls of the design with add<>() and menus with addMenu().
     virtual void createControls() = 0;
-    // Forgets every control pointer; called when the form is unloaded.
-    virtual void releaseControls() = 0;
 
     // Event handlers. Form_QueryUnload runs on every close request, whatever
     // its cause; after it returns, the form is unloaded.
@@ -132,20 +95,21 @@ protected:
     virtual void Form_QueryUnload() {}
     virtual void Form_KeyPress(int /*keyAscii*/) {}
 
-    // Creates a control as a child of parent (the client area when null).
+    // Creates a control as a child of parent (the client area when null);
+    // it lives until the form is unloaded.
     template <class T, class... Args>
     T& add(QWidget* parent, Args&&... args) {
         auto control =
-            std::make_unique<T>(*this, parent ? parent : clientArea(), std::forward<Args>(args)...);
-        T& ref = *control;
-        m_controls.push_back(std::move(control));
-        return ref;
+            std::make_unique<T>(m_runtime, parent ? parent : clientArea(), std::forward<Args>(args)...);
+        T& made = *control;
+        adopt(std::move(control));
+        return made;
     }
     MenuItem& addMenu(const std::string& name, const std::string& caption);
     MenuItem& addMenuItem(MenuItem& menu, const std::string& name, const std::string& caption);
 
 private:
-    void destroyWindow(bool releasePointers);
+    void adopt(std::unique_ptr<Control> control);
     // The focusable control whose widget is widget, or nullptr.
     Control* controlOf(const QWidget* widget) const;
     // Whether the program's focus is on one of this form's controls.
@@ -156,15 +120,9 @@ private:
     Runtime& m_runtime;
     std::string m_name;
     Form* m_owner = nullptr;
-    FormWindow* m_window = nullptr;
-    std::vector<std::unique_ptr<Control>> m_controls;
-    std::vector<std::unique_ptr<MenuItem>> m_menuItems;
+    std::unique_ptr<LoadedForm> m_loaded;
     bool m_loading = false;
-    std::uint64_t m_raisedAt = 0;  // when the window last came to the front
-    bool m_keyPreview = false;
-    // Context of the menu items' signal connections while the form is
-    // loaded; deleting it at unload cuts them.
-    std::unique_ptr<QObject> m_connections;
+    int m_sessionEndId = 0;
 };
 
 }  // namespace lullabrook

@@ -1,12 +1,17 @@
 #include "FormWindow.h"
 
+#include "AccessibleFactory.h"
 #include "Conversions.h"
+#include "Form.h"
+#include "LoadedForm.h"
 #include "PaletteColor.h"
 #include "TitleBar.h"
 #include "WindowDecorations.h"
 
 #include <qdrawutil.h>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPainter>
@@ -51,18 +56,44 @@ Qt::WindowFlags flagsFor(const FormDesign& design, bool ownTitleBar) {
     return flags;
 }
 
+// A form's window as assistive technology sees it. Its role is read when
+// asked: Qt makes the interface as soon as the window's first accessible
+// property is set, which may be before the window knows its design.
+class FormWindowAccessible : public QAccessibleWidget {
+public:
+    explicit FormWindowAccessible(FormWindow* window) : QAccessibleWidget(window) {}
+    QAccessible::Role role() const override { return static_cast<FormWindow*>(widget())->accessibleRole(); }
+};
+
+QAccessibleInterface* createFormWindowAccessible(const QString& /*className*/, QObject* object) {
+    auto* window = qobject_cast<FormWindow*>(object);
+    return window ? new FormWindowAccessible(window) : nullptr;
+}
+
+// A frame control is a plain QFrame in a form's window, whose role Qt
+// gives as a border, a "frame" on AT-SPI: the word a screen reader uses for
+// a window. It is a group of controls.
+QAccessibleInterface* createFrameAccessible(const QString& /*className*/, QObject* object) {
+    if (object->metaObject() != &QFrame::staticMetaObject)
+        return nullptr;
+    auto* frame = static_cast<QFrame*>(object);
+    return qobject_cast<FormWindow*>(frame->window()) ? new QAccessibleWidget(frame, QAccessible::Grouping)
+                                                      : nullptr;
+}
+
 }  // namespace
 
-FormWindow::FormWindow(Form& form, const FormDesign& design)
-    : QWidget(nullptr, flagsFor(design, drawsOwnTitleBar(design))),
-      m_form(&form),
-      m_client(new QWidget(this)) {
+FormWindow::FormWindow(LoadedForm& loaded, const FormDesign& design)
+    : QWidget(nullptr, flagsFor(design, drawsOwnTitleBar(design))), m_loaded(&loaded) {
+    installAccessibleFactory(createFormWindowAccessible);
+    installAccessibleFactory(createFrameAccessible);
+    m_client = new QWidget(this);
     if (design.border == BorderStyle::FixedDialog)
         m_accessibleRole = QAccessible::Dialog;
     setWindowTitle(QString::fromStdString(design.caption));
     if (!design.accessibleName.empty())
         setAccessibleName(QString::fromStdString(design.accessibleName));
-    setObjectName(QString::fromStdString(form.name()));
+    setObjectName(QString::fromStdString(loaded.form().name()));
     m_clientSize = QSize(twipsToPixels(design.clientWidthTwips), twipsToPixels(design.clientHeightTwips));
     m_fixedSize = design.border != BorderStyle::Sizable;
     m_centre = design.startUpPosition == StartUpPosition::CenterScreen;
@@ -83,6 +114,13 @@ FormWindow::FormWindow(Form& form, const FormDesign& design)
     applyBackground(m_client, design.backColor);
     m_client->setObjectName(QStringLiteral("clientArea"));
     finishLayout();
+}
+
+Form* FormWindow::form() const {
+    // During the unload the load is still being taken apart, but the form
+    // has no window any more.
+    Form* form = m_loaded ? &m_loaded->form() : nullptr;
+    return form && form->window() == this ? form : nullptr;
 }
 
 QMenuBar* FormWindow::menuBar() {
@@ -140,8 +178,8 @@ void FormWindow::showEvent(QShowEvent* event) {
     // window is mapped), each time it shows: the owner may have been
     // loaded anew since. It is not a parent widget, so the window keeps its
     // own frame, look and focus.
-    if (QWindow* native = windowHandle(); native && m_form) {
-        Form* owner = m_form->owner();
+    if (QWindow* native = windowHandle(); native && form()) {
+        Form* owner = form()->owner();
         QWidget* ownerWindow = owner ? owner->window() : nullptr;
         native->setTransientParent(ownerWindow ? ownerWindow->windowHandle() : nullptr);
     }
@@ -151,13 +189,27 @@ void FormWindow::showEvent(QShowEvent* event) {
 void FormWindow::closeEvent(QCloseEvent* event) {
     // Every close request, whatever its cause, reaches the form; the form
     // unloads itself, so Qt only hides what is left of the window.
-    if (m_form) {
-        bool accept = true;
-        m_form->closeRequested(accept);
-        event->setAccepted(accept);
-        return;
-    }
+    if (Form* form = this->form())
+        form->closeRequested();
     event->accept();
+}
+
+bool FormWindow::tabPressed(QWidget* receiver, bool backwards) {
+    Form* form = this->form();
+    if (!form)
+        return false;
+    form->tabPressed(receiver, backwards);
+    return true;
+}
+
+bool FormWindow::keyPreview() const {
+    Form* form = this->form();
+    return form && form->keyPreview();
+}
+
+bool FormWindow::keyPressed(int keyAscii) {
+    Form* form = this->form();
+    return form && form->keyPressed(keyAscii);
 }
 
 void FormWindow::changeEvent(QEvent* event) {

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Form.h"
+#include "FormDesign.h"
+#include "KeyRouter.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -10,20 +12,22 @@ class QMenuBar;
 
 namespace lullabrook {
 
+class Form;
+class LoadedForm;
 class TitleBar;
 
 // The top-level Qt window of a loaded form: an optional menu bar above the
 // client area, in which the controls lie. Its size is the design's client
 // size plus the menu bar (and the border we draw for a dialog without a
-// title bar).
-class FormWindow : public QWidget {
+// title bar). Its keys reach the form through the runtime's key router.
+class FormWindow : public QWidget, public KeyRouter::Target {
     Q_OBJECT
 public:
-    FormWindow(Form& form, const FormDesign& design);
+    FormWindow(LoadedForm& loaded, const FormDesign& design);
 
-    Form* form() const { return m_form; }
-    // Cuts the window from its form; it then only waits to be deleted.
-    void detachForm() { m_form = nullptr; }
+    // The form whose window this is; nullptr from its unload on, while the
+    // window waits for Qt to delete it.
+    Form* form() const;
 
     QWidget* clientArea() const { return m_client; }
     QMenuBar* menuBar();
@@ -43,6 +47,10 @@ public:
     // around a window whose title bar we draw, in pixels.
     int borderWidth() const { return frameWidth(); }
 
+    bool tabPressed(QWidget* receiver, bool backwards) override;
+    bool keyPreview() const override;
+    bool keyPressed(int keyAscii) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -55,8 +63,8 @@ private:
     // The border around the window's contents, in pixels.
     int frameWidth() const;
 
-    Form* m_form;
-    QWidget* m_client;
+    QPointer<LoadedForm> m_loaded;
+    QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
     TitleBar* m_titleBar = nullptr;  // only where the forms draw the title bar
     bool m_titleBarShown = false;    // in the layout, from the first show on

@@ -20,9 +20,13 @@ namespace {
 
 }  // namespace
 
-HScrollBar::HScrollBar(Form& form, QWidget* parent)
-    : Control(form, new ScrollBarWidget(parent)), m_bar(static_cast<ScrollBarWidget*>(widget())) {
-    m_bar->attach(this);
+HScrollBar::HScrollBar(Runtime& runtime, QWidget* parent)
+    : Control(runtime, new ScrollBarWidget(parent)), m_bar(static_cast<ScrollBarWidget*>(widget())) {
+    m_bar->setControl(this);
+    // The program's own changes move the widget with its signals blocked,
+    // so every position it reports is the user's.
+    connect(m_bar, &QAbstractSlider::valueChanged, this,
+            [this](int position) { raise([this, position] { userMovedTo(position); }); });
     syncWidget();
 }
 
@@ -70,7 +74,12 @@ std::string HScrollBar::valueText() const {
     return m_valueText ? m_valueText(m_value) : std::to_string(m_value);
 }
 
-void HScrollBar::userChangedValue(int value) {
+int HScrollBar::positionOf(int value) const {
+    return m_max >= m_min ? value - m_min : m_min - value;
+}
+
+void HScrollBar::userMovedTo(int position) {
+    const int value = m_max >= m_min ? m_min + position : m_min - position;
     const auto [low, high] = std::minmax(m_min, m_max);
     changeValue(static_cast<std::int16_t>(std::clamp<int>(value, low, high)));
 }
@@ -80,7 +89,7 @@ void HScrollBar::syncWidget() {
     m_bar->setRange(0, std::abs(int{m_max} - int{m_min}));
     m_bar->setSingleStep(m_smallChange);
     m_bar->setPageStep(m_largeChange);
-    m_bar->setValue(std::abs(int{m_value} - int{m_min}));
+    m_bar->setValue(positionOf(m_value));
 }
 
 void HScrollBar::changeValue(std::int16_t value) {

@@ -24,7 +24,7 @@ class ScrollBarWidget;
 // towards Min), stopping at the ends. A click or Tab gives the focus.
 class HScrollBar : public Control {
 public:
-    HScrollBar(Form& form, QWidget* parent);
+    HScrollBar(Runtime& runtime, QWidget* parent);
 
     std::int16_t min() const { return m_min; }
     std::int16_t max() const { return m_max; }
@@ -49,10 +49,15 @@ public:
 
     std::function<void()> onChange;
 
-    // Called by the widget when the user moved the value.
-    void userChangedValue(int value);
+    // The widget's own position for value: its range is 0..|Max - Min|,
+    // with position 0 at Min, so that Min stays at the left end whatever
+    // the order of Min and Max.
+    int positionOf(int value) const;
 
 private:
+    // The user moved the widget to position (keys, mouse, assistive
+    // technology).
+    void userMovedTo(int position);
     void syncWidget();
     void changeValue(std::int16_t value);
 

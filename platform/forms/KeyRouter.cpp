@@ -1,8 +1,5 @@
 #include "KeyRouter.h"
 
-#include "Form.h"
-#include "FormWindow.h"
-
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -59,25 +56,22 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event) {
     m_current = event;
     m_reached = widget;
 
-    auto* window = qobject_cast<FormWindow*>(widget->window());
-    if (!window || !window->form())
+    auto* target = dynamic_cast<Target*>(widget->window());
+    if (!target)
         return false;
-    Form* form = window->form();
     const auto& key = static_cast<const QKeyEvent&>(*event);
     const Qt::KeyboardModifiers modifiers =
         key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && modifiers == Qt::NoModifier) {
         const bool backwards = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
-        form->tabPressed(widget, backwards);
-        return true;
+        return target->tabPressed(widget, backwards);
     }
-    if (!form->keyPreview())
+    if (!target->keyPreview())
         return false;
     const int ascii = keyAscii(key);
     if (ascii < 0)
         return false;
-    bool consumed = false;
-    form->keyPressed(ascii, consumed);
+    const bool consumed = target->keyPressed(ascii);
     // A nested event loop inside the handler may have seen other keys; the
     // control with the focus may still get this one.
     m_current = event;

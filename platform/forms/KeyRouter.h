@@ -8,13 +8,31 @@ class QKeyEvent;
 
 namespace lullabrook {
 
-// The runtime's application-wide key filter. It gives every form's Tab and
-// Shift+Tab to the form (the runtime's own tab order), and with key preview
-// on it hands each key press that yields a character to the form before the
-// control with the focus sees it.
+// The runtime's application-wide key filter. It gives Tab and Shift+Tab in
+// a form's window to the form (the runtime's own tab order), and with key
+// preview on it hands each key press that yields a character to the form
+// before the control with the focus sees it. It knows the windows only as
+// Targets.
 class KeyRouter : public QObject {
     Q_OBJECT
 public:
+    // A top-level window whose keys go through the router: a form's window.
+    class Target {
+    public:
+        // Tab (forwards) or Shift+Tab (backwards) pressed on receiver, a
+        // widget of the window; false when the window takes no keys (its
+        // form is unloaded, and Qt is yet to delete it).
+        virtual bool tabPressed(QWidget* receiver, bool backwards) = 0;
+        // Whether the window sees key presses before its controls.
+        virtual bool keyPreview() const = 0;
+        // A key press that yields keyAscii, before the control with the
+        // focus sees it; true when the key goes no further.
+        virtual bool keyPressed(int keyAscii) = 0;
+
+    protected:
+        ~Target() = default;
+    };
+
     KeyRouter() = default;
 
     // The character code of a key press, as the form's key-press event

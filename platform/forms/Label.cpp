@@ -7,9 +7,11 @@
 
 namespace lullabrook {
 
-Label::Label(Form& form, QWidget* parent)
-    : Control(form, new LabelWidget(parent)), m_label(static_cast<LabelWidget*>(widget())) {
-    m_label->attach(this);
+Label::Label(Runtime& runtime, QWidget* parent)
+    : Control(runtime, new LabelWidget(parent)), m_label(static_cast<LabelWidget*>(widget())) {
+    m_label->setControl(this);
+    connect(m_label, &LabelWidget::clicked, this, [this] { raise([this] { call(onClick); }); });
+    connect(m_label, &LabelWidget::pointerMoved, this, [this] { raise([this] { call(onMouseMove); }); });
     applyTextBackground(m_label, m_backColor);
 }
 

@@ -14,10 +14,11 @@ class LabelWidget;
 enum class Alignment { Left, Right, Center };
 
 // A label: text on its back colour, optionally bordered. Reports clicks (a
-// double click is one click) and every pointer movement over it.
+// double click is one click, and assistive technology's press is one too)
+// and every pointer movement over it.
 class Label : public Control {
 public:
-    Label(Form& form, QWidget* parent);
+    Label(Runtime& runtime, QWidget* parent);
 
     std::string caption() const { return m_caption; }
     void setCaption(const std::string& caption);

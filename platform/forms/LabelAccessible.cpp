@@ -1,11 +1,25 @@
 #include "LabelAccessible.h"
 
+#include "AccessibleFactory.h"
 #include "Label.h"
 #include "LabelWidget.h"
 
 namespace lullabrook {
 
+namespace {
+
+QAccessibleInterface* createLabelAccessible(const QString& /*className*/, QObject* object) {
+    auto* label = qobject_cast<LabelWidget*>(object);
+    return label ? new LabelAccessible(label) : nullptr;
+}
+
+}  // namespace
+
 LabelAccessible::LabelAccessible(LabelWidget* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+void LabelAccessible::install() {
+    installAccessibleFactory(createLabelAccessible);
+}
 
 LabelWidget* LabelAccessible::labelWidget() const {
     return static_cast<LabelWidget*>(widget());

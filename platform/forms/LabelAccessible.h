@@ -15,6 +15,8 @@ class LabelWidget;
 class LabelAccessible : public QAccessibleWidget {
 public:
     explicit LabelAccessible(LabelWidget* label);
+    // Installs the factory that gives every label this interface; once.
+    static void install();
 
     QAccessible::Role role() const override;
     QString text(QAccessible::Text which) const override;

@@ -1,6 +1,6 @@
 #include "LabelWidget.h"
 
-#include "Form.h"
+#include "LabelAccessible.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -11,6 +11,7 @@
 namespace lullabrook {
 
 LabelWidget::LabelWidget(QWidget* parent) : QLabel(parent) {
+    LabelAccessible::install();
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWordWrap(false);
@@ -77,25 +78,10 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
         this->click();
 }
 
-void LabelWidget::click() {
-    if (!m_owner)
-        return;
-    Label* owner = m_owner;
-    owner->form().runtime().boundary([owner] {
-        if (owner->onClick)
-            owner->onClick();
-    });
-}
-
 void LabelWidget::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-    if (event->buttons() != Qt::NoButton || !m_owner)
-        return;
-    Label* owner = m_owner;
-    owner->form().runtime().boundary([owner] {
-        if (owner->onMouseMove)
-            owner->onMouseMove();
-    });
+    if (event->buttons() == Qt::NoButton)
+        emit pointerMoved();
 }
 
 QRect LabelWidget::textArea() const {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ControlWidget.h"
 #include "Label.h"
 #include "Picture.h"
 
 #include <QLabel>
+#include <QPointer>
 
 #include <optional>
 
@@ -16,19 +16,19 @@ namespace lullabrook {
 // reports a click on release after a press inside (the second press of a
 // double click is not a press), and every pointer movement with no button
 // held.
-class LabelWidget : public QLabel, public ControlWidget {
+class LabelWidget : public QLabel {
     Q_OBJECT
 public:
     explicit LabelWidget(QWidget* parent);
 
-    void attach(Label* label) { m_owner = label; }
-    void detachControl() override { m_owner = nullptr; }
-    // The label, or nullptr once it is gone.
-    Label* control() const { return m_owner; }
+    // The label this widget shows, for its accessible interface; nullptr
+    // once the label is gone (Qt deletes its window later).
+    void setControl(Label* label) { m_control = label; }
+    Label* control() const { return m_control; }
 
-    // Reports a click, through the program's error boundary: for a mouse
-    // click, and for assistive technology's press action.
-    void click();
+    // Reports a click: for a mouse click, and for assistive technology's
+    // press action.
+    void click() { emit clicked(); }
 
     // Shows picture as the pointer over the label, in the image that fits
     // the device-pixel ratio of the label's screen (chosen again when the
@@ -39,6 +39,11 @@ public:
     // right-aligned and its left edge otherwise.
     void setAutoSizeMode(bool autoSize, bool keepRightEdge);
     void fitToText();
+
+signals:
+    void clicked();
+    // The pointer moved over the label with no button held.
+    void pointerMoved();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -57,7 +62,7 @@ private:
     // aligned to when the label has no indent of its own.
     QRect textArea() const;
 
-    Label* m_owner = nullptr;
+    QPointer<Label> m_control;
     bool m_pressed = false;
     bool m_autoSize = false;
     bool m_keepRightEdge = false;

@@ -28,6 +28,21 @@ QPixmap Picture::pixmap() const {
     return m_images.empty() ? QPixmap() : QPixmap::fromImage(m_images.front());
 }
 
+QImage Picture::image(QSize size, qreal devicePixelRatio) const {
+    if (m_images.empty())
+        return QImage();
+    const QSize wanted = size * devicePixelRatio;
+    // Largest first: the last image that holds wanted is the smallest one.
+    const QImage* best = &m_images.front();
+    for (const QImage& image : m_images)
+        if (image.width() >= wanted.width() && image.height() >= wanted.height())
+            best = &image;
+    QImage drawn =
+        best->size() == wanted ? *best : best->scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    drawn.setDevicePixelRatio(devicePixelRatio);
+    return drawn;
+}
+
 std::size_t Picture::imageForRatio(qreal devicePixelRatio) const {
     // Largest first, so that of two images as near the larger wins.
     const qreal wanted = kPointerSize * devicePixelRatio;

@@ -36,6 +36,13 @@ public:
 
     QIcon icon() const;
     QPixmap pixmap() const;  // the largest image
+    // The picture drawn at size (logical pixels) on a screen of
+    // devicePixelRatio device pixels to the pixel: the smallest image at
+    // least that large in device pixels, else the largest, scaled smoothly
+    // to size x devicePixelRatio, and carrying the ratio. Unlike a QIcon's
+    // pixmaps, it goes into no cache, so drawing a picture made anew (each
+    // load of a window) leaves nothing behind.
+    QImage image(QSize size, qreal devicePixelRatio = 1.0) const;
     // The pointer for a screen of devicePixelRatio device pixels to the
     // pixel: the image nearest in size to kPointerSize x devicePixelRatio
     // (the larger of two as near), carrying the ratio it is drawn for, with

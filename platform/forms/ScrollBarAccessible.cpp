@@ -1,5 +1,6 @@
 #include "ScrollBarAccessible.h"
 
+#include "AccessibleFactory.h"
 #include "HScrollBar.h"
 #include "ScrollBarWidget.h"
 
@@ -8,8 +9,21 @@
 
 namespace lullabrook {
 
+namespace {
+
+QAccessibleInterface* createScrollBarAccessible(const QString& /*className*/, QObject* object) {
+    auto* bar = qobject_cast<ScrollBarWidget*>(object);
+    return bar ? new ScrollBarAccessible(bar) : nullptr;
+}
+
+}  // namespace
+
 ScrollBarAccessible::ScrollBarAccessible(ScrollBarWidget* bar)
     : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
+
+void ScrollBarAccessible::install() {
+    installAccessibleFactory(createScrollBarAccessible);
+}
 
 ScrollBarWidget* ScrollBarAccessible::bar() const {
     return static_cast<ScrollBarWidget*>(widget());
@@ -41,9 +55,7 @@ void ScrollBarAccessible::setCurrentValue(const QVariant& value) {
         return;
     // Through the widget's position, as the keys and the mouse move it: the
     // change reaches the program through its error boundary.
-    const int wanted = static_cast<int>(std::lround(value.toDouble()));
-    const int position = control->max() >= control->min() ? wanted - control->min() : control->min() - wanted;
-    bar()->setValue(position);
+    bar()->setValue(control->positionOf(static_cast<int>(std::lround(value.toDouble()))));
 }
 
 QVariant ScrollBarAccessible::maximumValue() const {

@@ -14,6 +14,8 @@ class ScrollBarWidget;
 class ScrollBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit ScrollBarAccessible(ScrollBarWidget* bar);
+    // Installs the factory that gives every scroll bar this interface; once.
+    static void install();
 
     void* interface_cast(QAccessible::InterfaceType type) override;
     QString text(QAccessible::Text which) const override;

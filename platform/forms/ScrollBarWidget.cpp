@@ -1,12 +1,12 @@
 #include "ScrollBarWidget.h"
 
-#include "Form.h"
+#include "PaletteColor.h"
+#include "ScrollBarAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -43,22 +43,24 @@ QStyle* pagingStyle() {
 }  // namespace
 
 ScrollBarWidget::ScrollBarWidget(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    ScrollBarAccessible::install();
     setStyle(pagingStyle());
     setTracking(false);
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
-    // The thumb in the darker button colour on a pale trough, so that the
-    // level can be read at a glance; the style's own pale thumb is hard to
-    // tell from the trough.
-    QPalette colours = palette();
-    colours.setColor(QPalette::Button, colours.color(QPalette::Button).darker(125));
-    colours.setColor(QPalette::Window, colours.color(QPalette::Window).lighter(108));
-    setPalette(colours);
 }
 
-void ScrollBarWidget::attach(HScrollBar* bar) {
-    m_owner = bar;
-    connect(this, &QAbstractSlider::valueChanged, this, &ScrollBarWidget::positionChanged);
+void ScrollBarWidget::initStyleOption(QStyleOptionSlider* option) const {
+    QScrollBar::initStyleOption(option);
+    // The thumb in the darker button colour on a pale trough, so that the
+    // level can be read at a glance; the style's own pale thumb is hard to
+    // tell from the trough. Given to the style alone, in the palette shared
+    // by every scroll bar on the same colours: a palette of the widget's own
+    // would be a new one for every scroll bar of every load of a window.
+    QPalette colours = option->palette;
+    colours.setColor(QPalette::Button, colours.color(QPalette::Button).darker(125));
+    colours.setColor(QPalette::Window, colours.color(QPalette::Window).lighter(108));
+    option->palette = sharedPalette(colours);
 }
 
 QRect ScrollBarWidget::subControlRect(QStyle::SubControl part) const {
@@ -123,14 +125,6 @@ void ScrollBarWidget::announceValue() {
     // so that change is announced here.
     QAccessibleEvent textEvent(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&textEvent);
-}
-
-void ScrollBarWidget::positionChanged(int position) {
-    if (!m_owner)
-        return;
-    HScrollBar* owner = m_owner;
-    const int value = owner->max() >= owner->min() ? owner->min() + position : owner->min() - position;
-    owner->form().runtime().boundary([owner, value] { owner->userChangedValue(value); });
 }
 
 }  // namespace lullabrook

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ControlWidget.h"
 #include "HScrollBar.h"
 
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -14,15 +14,15 @@ namespace lullabrook {
 // on release. The keys are handled here because Qt's own key directions
 // differ from the scroll bar's (Up, Page Up towards Min); trough clicks page
 // by LargeChange in every style.
-class ScrollBarWidget : public QScrollBar, public ControlWidget {
+class ScrollBarWidget : public QScrollBar {
     Q_OBJECT
 public:
     explicit ScrollBarWidget(QWidget* parent);
 
-    void attach(HScrollBar* bar);
-    void detachControl() override { m_owner = nullptr; }
-    // The scroll bar, or nullptr once it is gone.
-    HScrollBar* control() const { return m_owner; }
+    // The scroll bar this widget shows, for its accessible interface;
+    // nullptr once the scroll bar is gone (Qt deletes its window later).
+    void setControl(HScrollBar* bar) { m_control = bar; }
+    HScrollBar* control() const { return m_control; }
 
     // Tells assistive technology that the value's text changed.
     void announceValue();
@@ -32,15 +32,15 @@ public:
     QRect subControlRect(QStyle::SubControl part) const;
 
 protected:
+    void initStyleOption(QStyleOptionSlider* option) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     static constexpr int kFocusCueWidth = 2;  // pixels
-    void positionChanged(int position);
 
-    HScrollBar* m_owner = nullptr;
+    QPointer<HScrollBar> m_control;
 };
 
 }  // namespace lullabrook

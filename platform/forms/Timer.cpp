@@ -1,31 +1,21 @@
 #include "Timer.h"
 
-#include "Form.h"
+#include "Runtime.h"
 
 #include <QTimer>
 #include <QWidget>
 
 namespace lullabrook {
 
-Timer::Timer(Form& form, QWidget* parent)
-    : Control(form, new QWidget(parent)), m_timer(new QTimer(widget())) {
+Timer::Timer(Runtime& runtime, QWidget* parent)
+    : Control(runtime, new QWidget(parent)), m_timer(new QTimer(this)) {
     // A timer has no appearance; its widget only anchors it to the window.
     widget()->hide();
     widget()->setFocusPolicy(Qt::NoFocus);
     m_timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_timer, &QTimer::timeout, context(), [this] {
-        Runtime& runtime = this->form().runtime();
-        const auto tick = [this] {
-            if (onTimer)
-                onTimer();
-        };
-        // A tick in a nested event loop (a message box inside a handler)
-        // waits until that handler has returned.
-        if (runtime.inHandler())
-            runtime.deferUntilIdle(this, tick);
-        else
-            runtime.boundary(tick);
-    });
+    // A tick in a nested event loop (a message box inside a handler) waits
+    // until that handler has returned.
+    connect(m_timer, &QTimer::timeout, this, [this] { raiseWhenIdle([this] { call(onTimer); }); });
 }
 
 void Timer::setEnabled(bool enabled) {
@@ -44,7 +34,7 @@ void Timer::setInterval(std::int32_t milliseconds) {
 void Timer::restart() {
     // A new interval, or switching the timer on, starts a new count; a tick
     // still waiting for the end of a handler is dropped.
-    form().runtime().cancelDeferred(this);
+    runtime().cancelDeferred(this);
     if (m_enabled && m_interval > 0)
         m_timer->start(m_interval);
     else

@@ -11,10 +11,10 @@ namespace lullabrook {
 
 // A timer of a form. Interval in milliseconds: 0 stops it; a non-zero value
 // starts a new count. Ticks come through the event loop, never inside a
-// handler.
+// handler, and end with the timer when its form is unloaded.
 class Timer : public Control {
 public:
-    Timer(Form& form, QWidget* parent);
+    Timer(Runtime& runtime, QWidget* parent);
 
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);

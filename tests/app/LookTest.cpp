@@ -3,6 +3,7 @@
 // the DenseScreen tests again with QT_SCALE_FACTOR 1.5 and 2).
 
 #include "AppHarness.h"
+#include "FontSubstitutions.h"
 #include "HelpPage.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ public:
     }
     ~WithoutComicNeue() {
         QFont::removeSubstitutions("Comic Sans MS");
-        Runtime::installFontSubstitutions();
+        installFontSubstitutions();
     }
 };
 

@@ -1,9 +1,11 @@
+#include "LabelWidget.h"
 #include "TestForm.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -90,6 +92,28 @@ TEST_F(FormEventsTest, EveryCloseRequestReachesQueryUnloadThenUnloads) {
     }
 }
 
+// At the end of the session the loaded forms get their close requests in
+// the order they were made; once one of them ends the program, the rest
+// get none.
+TEST_F(FormEventsTest, TheSessionsEndClosesTheLoadedFormsInTheOrderTheyWereMade) {
+    TestForm second{runtime, "frmSecond", log};
+    TestForm third{runtime, "frmThird", log};
+    third.show();
+    form.show();  // loaded after the third, made before it
+    log.clear();
+    runtime.sessionEnding();
+    EXPECT_EQ(log, (std::vector<std::string>{"frmTest.QueryUnload", "frmThird.QueryUnload"}));
+    EXPECT_FALSE(second.isLoaded()) << "an unloaded form is not loaded for its close request";
+
+    form.show();
+    third.show();
+    form.onQueryUnload = [this] { runtime.endProgram(0); };
+    log.clear();
+    runtime.sessionEnding();
+    EXPECT_EQ(log, std::vector<std::string>{"frmTest.QueryUnload"});
+    EXPECT_EQ(programEnd.statuses, std::vector<int>{0});
+}
+
 TEST_F(FormEventsTest, AButtonMayUnloadItsOwnWindowFromItsClick) {
     CommandButton* close = nullptr;
     form.build = [&](TestForm& f) {
@@ -106,6 +130,47 @@ TEST_F(FormEventsTest, AButtonMayUnloadItsOwnWindowFromItsClick) {
     EXPECT_TRUE(button.isNull());
     form.show();  // loads again
     EXPECT_EQ(form.loads, 2);
+}
+
+// Nothing can reach a control that the unload took away: the design's
+// references to it are empty (error 91 when used, error 9 for a control
+// array's member), and its widget, which Qt deletes later, reaches no
+// handler.
+TEST_F(FormEventsTest, AfterTheUnloadNothingReachesTheFormsControls) {
+    ControlRef<CommandButton> button;
+    ControlArray<Label, 2> labels;
+    form.build = [&](TestForm& f) {
+        button = f.make<CommandButton>();
+        button->onClick = [this] { log.push_back("click"); };
+        labels.set(1, f.make<Label>());
+        labels(1).onClick = [this] { log.push_back("label click"); };
+    };
+    form.show();
+    ASSERT_TRUE(button);
+    QPointer<QPushButton> pushButton = static_cast<QPushButton*>(button->widget());
+    QPointer<LabelWidget> labelWidget = static_cast<LabelWidget*>(labels(1).widget());
+    log.clear();
+    form.unload();
+
+    EXPECT_FALSE(button);
+    const auto errorNumberOf = [](const std::function<void()>& use) {
+        try {
+            use();
+        } catch (const RuntimeError& error) {
+            return error.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(errorNumberOf([&] { button->setCaption("Close"); }), 91);
+    EXPECT_EQ(errorNumberOf([&] { labels(1); }), 9);
+    ASSERT_FALSE(pushButton.isNull());
+    ASSERT_FALSE(labelWidget.isNull());
+    pushButton->click();
+    labelWidget->click();
+    EXPECT_TRUE(log.empty());
+
+    form.show();
+    EXPECT_TRUE(button) << "set again by the next load";
 }
 
 TEST_F(FormEventsTest, SetFocusOnAHiddenFormIsError5) {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
+#include <cmath>
 #include <future>
 
 using namespace lullabrook;
@@ -64,6 +65,29 @@ TEST_F(PictureTest, AnIconKeepsEveryImageLargestFirst) {
     EXPECT_EQ(qAlpha(big.pixel(0, 5)), 0);
     EXPECT_EQ(icon.hotSpot(), QPoint(0, 0));
     EXPECT_EQ(icon.icon().availableSizes().size(), 2);
+}
+
+// Drawn at a size, a picture takes the smallest image that holds the size
+// in device pixels and scales it, or the largest when none does.
+TEST_F(PictureTest, AnImageForASizeComesFromTheSmallestImageThatHoldsIt) {
+    const Picture icon = loadPicture(write("app.ico", iconFile({{16}, {32}}, false)));
+    const struct {
+        int size;
+        qreal ratio;
+        int from;  // the width of the image it is drawn from
+    } cases[] = {{16, 1.0, 16}, {16, 1.5, 32}, {16, 2.0, 32}, {12, 1.0, 16}, {24, 2.0, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " at " + std::to_string(c.ratio));
+        const QImage drawn = icon.image(QSize(c.size, c.size), c.ratio);
+        const int pixels = static_cast<int>(std::lround(c.size * c.ratio));
+        EXPECT_EQ(drawn.size(), QSize(pixels, pixels));
+        EXPECT_EQ(drawn.devicePixelRatio(), c.ratio);
+        const QImage& source = c.from == 32 ? icon.images()[0] : icon.images()[1];
+        if (pixels == c.from)
+            EXPECT_EQ(drawn, source) << "an image of the size is drawn as it is";
+        else
+            EXPECT_EQ(drawn, source.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
 }
 
 TEST_F(PictureTest, ACursorKeepsItsHotSpot) {

@@ -1,6 +1,7 @@
 // The runtime: conversions, the application object, the error boundary,
 // the end of the program, message boxes and timers.
 #include "Conversions.h"
+#include "PaletteColor.h"
 #include "TestForm.h"
 
 #include <QCoreApplication>
@@ -199,6 +200,25 @@ TEST_F(RuntimeTest, OutermostReturnHooksRunAfterEachOutermostHandler) {
     EXPECT_EQ(seen, (std::vector<std::string>{"ending", "hook"}));
 }
 
+// A deferred task runs at once when no handler runs; inside one it waits
+// for the outermost handler to return, and a later task of the same owner
+// takes the place of the one waiting.
+TEST_F(RuntimeTest, ADeferredTaskWaitsOnlyForARunningHandler) {
+    std::vector<std::string> seen;
+    int owner = 0;
+    runtime.deferUntilIdle(&owner, [&] { seen.push_back("at once"); });
+    EXPECT_EQ(seen, std::vector<std::string>{"at once"});
+
+    seen.clear();
+    runtime.boundary([&] {
+        runtime.deferUntilIdle(&owner, [&] { seen.push_back("replaced"); });
+        runtime.deferUntilIdle(this, [&] { seen.push_back("other owner"); });
+        runtime.deferUntilIdle(&owner, [&] { seen.push_back("latest"); });
+        seen.push_back("handler");
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"handler", "other owner", "latest"}));
+}
+
 class TimerTest : public RuntimeTest {
 protected:
     void SetUp() override {
@@ -207,7 +227,7 @@ protected:
             timer->onTimer = [this] { ++ticks; };
         };
         form.show();
-        qtimer = timer->widget()->findChild<QTimer*>();
+        qtimer = timer->findChild<QTimer*>();
         ASSERT_NE(qtimer, nullptr);
     }
     TestForm form{runtime, "frmMain", log};

@@ -3,6 +3,9 @@
 #include "ScrollBarWidget.h"
 #include "TestForm.h"
 
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -237,6 +240,49 @@ TEST_F(ScrollBarTest, TabAndShiftTabVisitTheBarsInTabOrderAndWrap) {
     EXPECT_EQ(log, (std::vector<std::string>{"focus 2", "focus 0", "focus 2", "focus 1"}));
     EXPECT_EQ(runtime.focusedControl(), &bar(1));
     EXPECT_EQ(form.window()->focusWidget(), widgetOf(1));
+}
+
+// The application's style, noting the palette it is given for each scroll
+// bar it paints.
+class PaletteRecorder : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control == CC_ScrollBar)
+            painted.push_back(option->palette);
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    mutable std::vector<QPalette> painted;
+};
+
+// Qt's styles keep what they draw in one pixmap cache, whose keys include the
+// identity of the palette they drew with. Scroll bars of the same colours
+// paint with one palette, so that a window loaded again finds what the last
+// load drew there rather than adding to the cache each time.
+TEST_F(ScrollBarTest, BarsOfTheSameColoursPaintWithOnePaletteInEveryLoad) {
+    // Widgets are deleted later; the style outlives them.
+    static QPointer<PaletteRecorder> recorder;
+    if (!recorder) {
+        recorder = new PaletteRecorder;
+        recorder->setParent(QApplication::instance());
+    }
+    const auto paletteOf = [&](int i) {
+        recorder->painted.clear();
+        widgetOf(i)->setStyle(recorder);
+        widgetOf(i)->grab();
+        EXPECT_FALSE(recorder->painted.empty());
+        return recorder->painted.empty() ? QPalette() : recorder->painted.back();
+    };
+    const QPalette first = paletteOf(0);
+    // The thumb in the darker button colour on a pale trough.
+    const QPalette window = form.clientArea()->palette();
+    EXPECT_EQ(first.color(QPalette::Button), window.color(QPalette::Button).darker(125));
+    EXPECT_EQ(first.color(QPalette::Window), window.color(QPalette::Window).lighter(108));
+    EXPECT_EQ(paletteOf(1).cacheKey(), first.cacheKey()) << "two bars of one window";
+    form.unload();
+    bars.clear();
+    form.show();
+    EXPECT_EQ(paletteOf(2).cacheKey(), first.cacheKey()) << "a bar of the next load";
 }
 
 }  // namespace

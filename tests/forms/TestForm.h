@@ -11,11 +11,12 @@
 #include "Timer.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
-#include <memory>
-
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ using lullabrook::testing::FakeMessageBox;
 using lullabrook::testing::FakeProgramEnd;
 using lullabrook::testing::FakeShell;
 using lullabrook::testing::typeKey;
+
+// The controls a test made, as a form's design keeps its own: the ones that
+// are gone (at the unload) no longer count.
+class MadeControls {
+public:
+    void push_back(Control* control) { m_controls.emplace_back(control); }
+    std::size_t size() const {
+        return static_cast<std::size_t>(std::count_if(
+            m_controls.begin(), m_controls.end(), [](const QPointer<Control>& c) { return !c.isNull(); }));
+    }
+    bool empty() const { return size() == 0; }
+
+private:
+    std::vector<QPointer<Control>> m_controls;
+};
 
 // A form whose design and controls a test sets up with callbacks, and which
 // records its events in one log so that tests can check their order.
@@ -47,7 +63,7 @@ public:
     using Form::addMenuItem;
 
     int loads = 0;
-    std::vector<Control*> controls;  // released at unload, like a program's pointers
+    MadeControls controls;
 
 protected:
     FormDesign design() const override { return formDesign; }
@@ -55,7 +71,6 @@ protected:
         if (build)
             build(*this);
     }
-    void releaseControls() override { controls.clear(); }
     void Form_Load() override {
         ++loads;
         m_log.push_back(name() + ".Load");

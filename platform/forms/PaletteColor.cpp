@@ -1,9 +1,10 @@
-#include "Color.h"
 #include "PaletteColor.h"
 
-#include <QColor>
 #include <QGuiApplication>
 #include <QWidget>
+
+#include <algorithm>
+#include <deque>
 
 namespace lullabrook {
 
@@ -120,6 +121,25 @@ void applyTextBackground(QWidget* widget, Color color, std::initializer_list<QPa
     for (const QPalette::ColorRole role : textRoles)
         palette.setColor(role, Qt::black);
     widget->setPalette(palette);
+}
+
+QPalette sharedPalette(const QPalette& palette) {
+    // Few palettes are in use at once (one per set of colours the windows
+    // paint on); the oldest is let go when a new one would make more.
+    constexpr std::size_t kKept = 16;
+    static std::deque<QPalette> kept;
+    auto found = std::find(kept.begin(), kept.end(), palette);
+    if (found == kept.end()) {
+        if (kept.size() == kKept)
+            kept.pop_front();
+        kept.push_back(palette);
+        found = kept.end() - 1;
+    }
+    QPalette shared = *found;
+    // The colour group the widget is in now (active, inactive, disabled) is
+    // the caller's and no part of the colours.
+    shared.setCurrentColorGroup(palette.currentColorGroup());
+    return shared;
 }
 
 }  // namespace lullabrook

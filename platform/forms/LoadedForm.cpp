@@ -1,0 +1,29 @@
+#include "LoadedForm.h"
+
+#include "Control.h"
+#include "FormWindow.h"
+#include "MenuItem.h"
+
+#include <utility>
+
+namespace lullabrook {
+
+LoadedForm::LoadedForm(Form& form, const FormDesign& design)
+    : m_form(form), m_window(new FormWindow(*this, design)), m_keyPreview(design.keyPreview) {}
+
+LoadedForm::~LoadedForm() {
+    m_window->hide();
+    m_menuItems.clear();
+    m_controls.clear();
+    m_window->deleteLater();
+}
+
+void LoadedForm::adopt(std::unique_ptr<Control> control) {
+    m_controls.push_back(std::move(control));
+}
+
+void LoadedForm::adopt(std::unique_ptr<MenuItem> item) {
+    m_menuItems.push_back(std::move(item));
+}
+
+}  // namespace lullabrook
