@@ -1,7 +1,7 @@
 #include "MixerPreview.h"
 
-#include "AppResources.h"
 #include "SoundCatalogue.h"
+#include "product/Product.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -74,7 +74,7 @@ QImage MixerPreview::render(QSize size, qreal devicePixelRatio) {
     painter.fillRect(bar, kActiveTitle);
     const int iconSize = std::min(16, titleHeight - 2);
     painter.drawImage(QRect(bar.left() + 2, bar.top() + (titleHeight - iconSize) / 2, iconSize, iconSize),
-                      loadPicture(kIconResource).image(QSize(iconSize, iconSize), devicePixelRatio));
+                      loadPicture(product::kIconResource).image(QSize(iconSize, iconSize), devicePixelRatio));
     QFont captionFont("Arial");
     captionFont.setPixelSize(std::max(8, titleHeight - 6));
     captionFont.setBold(true);

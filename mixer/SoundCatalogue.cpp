@@ -1,6 +1,7 @@
 #include "SoundCatalogue.h"
 
 #include "RuntimeError.h"
+#include "product/Product.h"
 
 namespace lullabrook {
 
@@ -31,7 +32,7 @@ constexpr CatalogueRow kCatalogue[] = {
 }  // namespace
 
 void SoundCatalogue::setSoundFolder(const std::string& applicationFolder) {
-    strSoundPath = applicationFolder + "/SoundFiles/";
+    strSoundPath = applicationFolder + "/" + std::string(product::kSoundFolder) + "/";
 }
 
 void SoundCatalogue::fill() {
