@@ -4,6 +4,7 @@
 #include "ControlArray.h"
 #include "HScrollBar.h"
 #include "Label.h"
+#include "product/Catalogue.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@ class ChannelBuffers;
 class SoundCatalogue;
 
 inline constexpr int kChannelCount = 12;
+static_assert(product::kCatalogue.size() == kChannelCount, "product/catalogue.txt lists one recording a channel");
 using TitleLabels = ControlArray<Label, kChannelCount>;
 using VolumeBars = ControlArray<HScrollBar, kChannelCount>;
 

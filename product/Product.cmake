@@ -26,11 +26,13 @@ set(LULLABROOK_CURSOR_NAME h_point.cur)
 set(LULLABROOK_RESOURCE_PREFIX /lullabrook)
 set(LULLABROOK_ICON_RESOURCE_NAME lullabrook.ico)
 
-# The headers generated from the product's constants go under one folder of
-# the build, included by their path as a source file would be:
-# "product/Product.h".
+# The headers generated from the product's constants and from the catalogue
+# of recordings (product/catalogue.txt, read by product/Catalogue.cmake) go
+# under one folder of the build, included by their path as a source file
+# would be: "product/Product.h", "product/Catalogue.h".
 set(LULLABROOK_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Product.h.in ${LULLABROOK_GENERATED_DIR}/product/Product.h @ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/Catalogue.cmake)
 
 # The Debian changelog is history and keeps its own entries; its newest one
 # must be this version, or the package would say another.
