@@ -15,7 +15,8 @@ class ChannelBuffers;
 class SoundCatalogue;
 
 inline constexpr int kChannelCount = 12;
-static_assert(product::kCatalogue.size() == kChannelCount, "product/catalogue.txt lists one recording a channel");
+static_assert(product::kCatalogue.size() == kChannelCount,
+              "product/catalogue.txt lists one recording a channel");
 using TitleLabels = ControlArray<Label, kChannelCount>;
 using VolumeBars = ControlArray<HScrollBar, kChannelCount>;
 

@@ -51,8 +51,9 @@ public:
         fs::copy_file(LULLABROOK_PROGRAM, program());
         fs::copy_file(fs::path(LULLABROOK_APP_DIR) / "h_point.cur", m_path / "h_point.cur");
         for (int i = 0; i < kChannels; ++i)
-            writeFile((m_path / "SoundFiles" / product::kCatalogue[static_cast<std::size_t>(i)].fileName).string(),
-                      monoWav16(sineWave(toneFrequency(i), kToneAmplitude, kRate, kToneFrames)));
+            writeFile(
+                (m_path / "SoundFiles" / product::kCatalogue[static_cast<std::size_t>(i)].fileName).string(),
+                monoWav16(sineWave(toneFrequency(i), kToneAmplitude, kRate, kToneFrames)));
         fs::create_directories(m_path / "tools");
         setOpenerStatus(0);
     }
