@@ -14,9 +14,11 @@ string(REGEX REPLACE "\r?\n" "\n" catalogue_text "${catalogue_text}")
 # The notes go first, each down to an empty line, so that the lines keep
 # their numbers.
 string(REGEX REPLACE "(^|\n)[ \t]*#[^\n]*" "\\1" catalogue_text "${catalogue_text}")
-if(catalogue_text MATCHES "[;\"\\\\]")
-  message(FATAL_ERROR "${catalogue_file}: a semicolon, double quote or backslash, which no key, file name "
-    "or caption may hold")
+# CMake's lists split at semicolons and keep brackets together, and the
+# header writes each field as a C++ string as it stands.
+if(catalogue_text MATCHES "[][;\"\\\\]")
+  message(FATAL_ERROR "${catalogue_file}: a semicolon, bracket, double quote or backslash, which no key, "
+    "file name or caption may hold")
 endif()
 string(REPLACE "\n" ";" catalogue_lines "${catalogue_text}")
 
