@@ -1,5 +1,7 @@
 #include "LullabrookForm.h"
 
+#include "product/Product.h"
+
 #include <iostream>
 
 namespace lullabrook {
@@ -76,7 +78,7 @@ void LullabrookForm::subInit() {
     m_buffers.describeBuffers();
 
     // 12. Each channel: its buffer, then its strip.
-    const std::string cursorPath = runtime().app().path + "/h_point.cur";
+    const std::string cursorPath = runtime().app().path + "/" + std::string(product::kCursorFileName);
     for (std::int16_t i = 0; i <= m_catalogue.lastSound(); ++i) {
         m_buffers.load(i, m_catalogue.filePath(i));
         m_strips.setUpChannel(i, cursorPath);

@@ -1,7 +1,8 @@
 #include "MixerPreview.h"
 
-#include "AppResources.h"
+#include "ChannelStrips.h"
 #include "SoundCatalogue.h"
+#include "product/Product.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -19,31 +20,35 @@ const QColor kActiveTitle(40, 70, 140);
 
 MixerPreview::MixerPreview(Runtime& runtime) : MixerWindowDesign(runtime, "MixerPreview") {}
 
+std::int16_t MixerPreview::exampleStep(product::Sound sound) {
+    switch (sound) {
+        case product::Sound::LightWaves:
+            return kLightWavesStep;
+        case product::Sound::LightRain:
+            return kLightRainStep;
+        case product::Sound::Stream:
+            return kStreamStep;
+        default:
+            return ChannelStrips::kVolumeMinStep;
+    }
+}
+
 QImage MixerPreview::render(QSize size, qreal devicePixelRatio) {
     hide();  // loads the design without showing it
 
+    // The strips as the running mixer sets them up, in the example state.
     SoundCatalogue catalogue;
     catalogue.fill();
-    const Color active = rgb(144, 192, 144);
     for (std::int16_t i = 0; i < kChannelCount; ++i) {
         HScrollBar& volume = hsVolume(i);
-        volume.setMin(-20);
-        volume.setMax(0);
-        volume.setLargeChange(2);
-        volume.setSmallChange(1);
-        std::int16_t step = -20;
-        if (i == 0)
-            step = kLightWavesStep;
-        if (i == 2)
-            step = kLightRainStep;
-        if (i == 4)
-            step = kStreamStep;
+        ChannelStrips::setVolumeRange(volume, ChannelStrips::kVolumeMinStep, ChannelStrips::kVolumeMaxStep);
+        const std::int16_t step = exampleStep(product::kCatalogue[static_cast<std::size_t>(i)].sound);
         volume.setValue(step);
         Label& title = lblSoundTitle(i);
         title.setCaption(" " + catalogue.title(i));
-        const bool playing = step > -20;
+        const bool playing = step > ChannelStrips::kVolumeMinStep;
         if (playing)
-            title.setBackColor(active);
+            title.setBackColor(ChannelStrips::kActiveColor);
         title.setFontBold(playing);
     }
 
@@ -74,7 +79,7 @@ QImage MixerPreview::render(QSize size, qreal devicePixelRatio) {
     painter.fillRect(bar, kActiveTitle);
     const int iconSize = std::min(16, titleHeight - 2);
     painter.drawImage(QRect(bar.left() + 2, bar.top() + (titleHeight - iconSize) / 2, iconSize, iconSize),
-                      loadPicture(kIconResource).image(QSize(iconSize, iconSize), devicePixelRatio));
+                      loadPicture(product::kIconResource).image(QSize(iconSize, iconSize), devicePixelRatio));
     QFont captionFont("Arial");
     captionFont.setPixelSize(std::max(8, titleHeight - 6));
     captionFont.setBold(true);

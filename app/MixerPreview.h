@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MixerWindowDesign.h"
+#include "product/Catalogue.h"
 
 #include <QImage>
 #include <QSize>
@@ -23,10 +24,13 @@ public:
     // pixels and carries the ratio, so that it is drawn at size, 1:1.
     QImage render(QSize size, qreal devicePixelRatio = 1.0);
 
-    // Scroll-bar steps of the example, by channel; every other channel is off.
+    // Scroll-bar steps of the example; every other channel is off.
     static constexpr std::int16_t kLightWavesStep = -7;
     static constexpr std::int16_t kLightRainStep = -10;
     static constexpr std::int16_t kStreamStep = -18;
+    // The example's step of a recording's channel: one of the above, else
+    // the off position of the strips' range.
+    static std::int16_t exampleStep(product::Sound sound);
 };
 
 }  // namespace lullabrook

@@ -1,7 +1,7 @@
 #include "MixerWindowDesign.h"
 
-#include "AppResources.h"
 #include "WebSiteLauncher.h"
+#include "product/Product.h"
 
 #include <QString>
 
@@ -31,7 +31,7 @@ FormDesign MixerWindowDesign::design() const {
     d.clientWidthTwips = 2640;
     d.clientHeightTwips = 4710;
     d.backColor = kWindowGrey;
-    d.icon = loadPicture(kIconResource);
+    d.icon = loadPicture(product::kIconResource);
     return d;
 }
 
@@ -53,7 +53,7 @@ void MixerWindowDesign::createControls() {
 
     // The design carries the pointing-hand cursor for the titles; start-up
     // loads the same pointer again from the file beside the program.
-    const Picture designCursor = loadPicture(kCursorResource);
+    const Picture designCursor = loadPicture(product::kCursorResource);
     for (int i = 0; i < kChannelCount; ++i) {
         const int top = kRowPitchTwips * (i + 1);
         Label& title = add<Label>(nullptr);

@@ -5,6 +5,7 @@
 #include "Runtime.h"
 #include "SingleInstance.h"
 #include "SoundSystem.h"
+#include "product/Product.h"
 
 #include <QApplication>
 
@@ -15,6 +16,10 @@ namespace {
 // How long a later start waits for the running instance to answer, which it
 // does once its own start-up is over.
 constexpr std::chrono::milliseconds kInstancePatience(10000);
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::vector<std::string> argumentsOf(int argc, char* argv[]) {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
@@ -59,8 +64,8 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication qtApp(argc, argv);
-    QApplication::setApplicationName("Lullabrook");
-    QApplication::setDesktopFileName("example.lullabrook.Lullabrook");
+    QApplication::setApplicationName(toQString(lullabrook::product::kTitle));
+    QApplication::setDesktopFileName(toQString(lullabrook::product::kApplicationId));
     // Qt has taken out its own options; anything it left is not ours either.
     const CommandLine leftOver = CommandLine::leftOverByQt(argumentsOf(argc, argv));
     if (leftOver.action() == CommandLine::Action::Refuse) {

@@ -13,7 +13,7 @@
 #        (defaults: build, 600 cycles, the first figure after 10)
 # Needs: Xvfb, openbox, pulseaudio, pactl, xdotool, perl; heaptrack and
 # heaptrack_print for --heaptrack. Every process it starts is stopped by its
-# process id when it ends.
+# process id when it ends (the private session: scripts/lib/session.sh).
 set -euo pipefail
 
 heaptrack=false
@@ -36,68 +36,18 @@ for tool in "${tools[@]}"; do
 done
 ((first >= 1 && first <= cycles)) || { echo "FIRST must lie between 1 and CYCLES" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  # Newest first: the clients before the servers they use.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# wait_until SECONDS COMMAND...: polls the command every 20 ms until it
-# succeeds; fails at the deadline.
-wait_until() {
-  local deadline
-  deadline=$(perl -e "print time + $1")
-  shift
-  until "$@"; do
-    (($(date +%s) < deadline)) || return 1
-    sleep 0.02
-  done
-}
-
-# --- Private X display with a window manager --------------------------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-display_ready() { [[ "$(tail -c1 "$work/display" 2>/dev/null | od -An -c | tr -d ' ')" == '\n' ]]; }
-wait_until 15 display_ready || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-
-# Openbox with one desktop, new windows focused and no key bindings, so that
-# every key reaches the program; nothing of the machine's user is read.
-mkdir -m 700 "$work/runtime" "$work/home"
-cat >"$work/rc.xml" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
-  <desktops><number>1</number></desktops>
-  <keyboard></keyboard>
-</openbox_config>
-EOF
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_CACHE_HOME="$work/home/cache" \
-  XDG_DATA_HOME="$work/home/data" openbox --sm-disable --config-file "$work/rc.xml" 2>"$work/openbox.log" &
-pids+=($!)
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until 15 managed || { echo "openbox did not start" >&2; exit 1; }
-
-# --- Private sound server with a null sink ----------------------------------
-socket="$work/pulse.sock"
-XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-  --use-pid-file=no --log-target=stderr --log-level=error \
-  --load="module-null-sink sink_name=bench" \
-  --load="module-native-protocol-unix socket=$socket auth-anonymous=1" 2>"$work/pulse.log" &
-pids+=($!)
-export PULSE_SERVER="unix:$socket"
-export XDG_RUNTIME_DIR="$work/runtime"
+# The private session (scripts/lib/session.sh): a display, Openbox with the
+# tests' configuration (new windows focused, no key bindings, so that every
+# key reaches the program) and a PulseAudio server with a null sink, each
+# stopped by its process id at the end. The program gets a home of the
+# session's own, so that nothing of the machine's user is read.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/session.sh"
+session_begin
+work=$session_dir
+session_display 1024x768x24
+session_window_manager
+session_sound_server pulseaudio bench
 export HOME="$work/home"
-wait_until 15 pactl info >/dev/null 2>&1 || { echo "pulseaudio did not start" >&2; exit 1; }
 
 kb() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/status"; }
 mb() { perl -e "printf '%.1f', $1 / 1024"; }
@@ -114,22 +64,22 @@ run() {
   [[ -n "$output" ]] && launcher=(heaptrack -o "$output")
   "${launcher[@]}" "$program" >"$work/program.log" 2>&1 &
   local started=$!
-  pids+=($started)
+  session_track $started
   main=$(timeout 60 xdotool search --sync --onlyvisible --name '^lullabrook\.example$' 2>/dev/null | head -n1)
   [[ -n "$main" ]] || { echo "the mixer window did not appear" >&2; return 1; }
   pid=$(xdotool getwindowpid "$main")
   # The splash goes after 5 s and gives the keyboard back to the mixer.
   splash_gone() { (($(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) == 1)); }
-  wait_until 30 splash_gone || { echo "the splash did not go" >&2; return 1; }
+  session_wait_until 30 splash_gone || { echo "the splash did not go" >&2; return 1; }
   focus_main() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$main" ]]; }
   for ((i = 1; i <= count; i++)); do
-    wait_until 10 focus_main || { echo "cycle $i: the mixer does not have the focus" >&2; return 1; }
+    session_wait_until 10 focus_main || { echo "cycle $i: the mixer does not have the focus" >&2; return 1; }
     xdotool key alt+h
     sleep 0.05  # the menu opens before its item's key
     xdotool key i
-    wait_until 20 instructions_shown || { echo "cycle $i: Instructions did not open" >&2; return 1; }
+    session_wait_until 20 instructions_shown || { echo "cycle $i: Instructions did not open" >&2; return 1; }
     "$close_tool" "$(visible '^Lullabrook Instructions$')"
-    wait_until 20 instructions_gone || { echo "cycle $i: Instructions did not close" >&2; return 1; }
+    session_wait_until 20 instructions_gone || { echo "cycle $i: Instructions did not close" >&2; return 1; }
     if ((i == first || i == count)); then
       sleep 1  # deferred deletes and the window manager's last requests
       [[ $i == "$first" ]] && rss_first=$(kb "$pid" VmRSS)
@@ -138,6 +88,7 @@ run() {
   done
   "$close_tool" "$main"
   wait "$started" 2>/dev/null || true
+  session_stop $started
   echo "$rss_first $rss_last"
 }
 

@@ -68,10 +68,11 @@ for tool in Xvfb openbox xprop pactl parec xdotool play perl; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
 
-# The twelve recordings, in the catalogue's order (the program's channels 0 to 11).
-files=("Nature Waves Light.wav" "Nature Waves Heavy.wav" "Nature Rain Light.wav" "Nature rain heavy.wav"
-       "Nature stream.wav" "Nature Waterfall.wav" "Nature fire.wav" "Nature blizzard.wav"
-       "Nature Hurricane.wav" "Noise White.wav" "Noise Pink.wav" "Noise Brown.wav")
+# The twelve recordings, in the catalogue's order (the program's channels 0
+# to 11): the file names, the second field of product/catalogue.txt.
+mapfile -t files < <(awk -F'|' '!/^[[:space:]]*(#|$)/ {gsub(/^[[:space:]]+|[[:space:]]+$/, "", $2); print $2}' \
+  "$here/../product/catalogue.txt")
+((${#files[@]} == 12)) || { echo "product/catalogue.txt lists ${#files[@]} recordings, not twelve" >&2; exit 1; }
 paths=()
 for f in "${files[@]}"; do
   [[ -f "$sounds/$f" ]] || { echo "missing recording $sounds/$f" >&2; exit 1; }

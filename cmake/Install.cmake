@@ -5,6 +5,7 @@
 #       lullabrook                       the program
 #       SoundFiles -> <datadir>/lullabrook/SoundFiles
 #       h_point.cur -> <datadir>/lullabrook/h_point.cur
+#                                        (the names of product/Product.cmake)
 #   <datadir>/lullabrook/                the recordings and the cursor, which
 #                                        are the same on every architecture
 #   <datadir>/applications, metainfo, icons/hicolor   the desktop integration
@@ -27,7 +28,6 @@
 
 include(GNUInstallDirs)
 
-set(LULLABROOK_APP_ID example.lullabrook.Lullabrook)
 set(LULLABROOK_INSTALL_APP_DIR ${CMAKE_INSTALL_LIBEXECDIR}/lullabrook)
 set(LULLABROOK_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/lullabrook)
 set(LULLABROOK_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lullabrook)
@@ -38,6 +38,18 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(made ${CMAKE_BINARY_DIR}/install-files)
+
+# The files that name the product, its version and its application id,
+# configured from product/Product.cmake: the desktop entry (whose Exec the
+# installation writes, see DesktopEntry.cmake), the AppStream metadata, the
+# manual page and the copyright file.
+set(LULLABROOK_EXEC "@LULLABROOK_EXEC@")
+set(LULLABROOK_DESKTOP_TEMPLATE ${made}/${LULLABROOK_APP_ID}.desktop.in)
+set(LULLABROOK_METAINFO ${made}/${LULLABROOK_APP_ID}.metainfo.xml)
+configure_file(${LULLABROOK_DESKTOP_DIR}/lullabrook.desktop.in ${LULLABROOK_DESKTOP_TEMPLATE} @ONLY)
+configure_file(${LULLABROOK_DESKTOP_DIR}/lullabrook.metainfo.xml.in ${LULLABROOK_METAINFO} @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/lullabrook.1.in ${made}/lullabrook.1 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${made}/copyright @ONLY)
 
 # --- Files the build makes for the installation ------------------------------
 
@@ -61,14 +73,14 @@ endforeach()
 
 # The manual page and the changelog, compressed as Debian wants them: at the
 # highest level and without a name or time stamp, so the same bytes each time.
-foreach(pair "packaging/lullabrook.1|lullabrook.1.gz" "packaging/changelog|changelog.gz")
+foreach(pair "${made}/lullabrook.1|lullabrook.1.gz" "${CMAKE_SOURCE_DIR}/packaging/changelog|changelog.gz")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 output)
   add_custom_command(OUTPUT ${made}/${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${made}
-    COMMAND ${LULLABROOK_GZIP} -9nc ${CMAKE_SOURCE_DIR}/${source} > ${made}/${output}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    COMMAND ${LULLABROOK_GZIP} -9nc ${source} > ${made}/${output}
+    DEPENDS ${source}
     VERBATIM)
   list(APPEND made_files ${made}/${output})
 endforeach()
@@ -83,10 +95,10 @@ function(lullabrook_make_link link_dir link_name target_full_path)
 endfunction()
 lullabrook_make_link(${CMAKE_INSTALL_BINDIR} lullabrook
   ${CMAKE_INSTALL_PREFIX}/${LULLABROOK_INSTALL_APP_DIR}/lullabrook)
-lullabrook_make_link(${LULLABROOK_INSTALL_APP_DIR} SoundFiles
-  ${CMAKE_INSTALL_PREFIX}/${LULLABROOK_INSTALL_DATA_DIR}/SoundFiles)
-lullabrook_make_link(${LULLABROOK_INSTALL_APP_DIR} h_point.cur
-  ${CMAKE_INSTALL_PREFIX}/${LULLABROOK_INSTALL_DATA_DIR}/h_point.cur)
+lullabrook_make_link(${LULLABROOK_INSTALL_APP_DIR} ${LULLABROOK_SOUND_FOLDER}
+  ${CMAKE_INSTALL_PREFIX}/${LULLABROOK_INSTALL_DATA_DIR}/${LULLABROOK_SOUND_FOLDER})
+lullabrook_make_link(${LULLABROOK_INSTALL_APP_DIR} ${LULLABROOK_CURSOR_NAME}
+  ${CMAKE_INSTALL_PREFIX}/${LULLABROOK_INSTALL_DATA_DIR}/${LULLABROOK_CURSOR_NAME})
 
 # --- The program -------------------------------------------------------------
 
@@ -94,8 +106,8 @@ if(TARGET lullabrook)
   install(TARGETS lullabrook RUNTIME DESTINATION ${LULLABROOK_INSTALL_APP_DIR} COMPONENT program)
   install(FILES ${made}/links/${CMAKE_INSTALL_BINDIR}/lullabrook
     DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-  install(FILES ${made}/links/${LULLABROOK_INSTALL_APP_DIR}/SoundFiles
-    ${made}/links/${LULLABROOK_INSTALL_APP_DIR}/h_point.cur
+  install(FILES ${made}/links/${LULLABROOK_INSTALL_APP_DIR}/${LULLABROOK_SOUND_FOLDER}
+    ${made}/links/${LULLABROOK_INSTALL_APP_DIR}/${LULLABROOK_CURSOR_NAME}
     DESTINATION ${LULLABROOK_INSTALL_APP_DIR} COMPONENT program)
 endif()
 
@@ -105,19 +117,18 @@ set(sound_paths)
 foreach(name IN LISTS LULLABROOK_SOUND_FILES)
   list(APPEND sound_paths "${LULLABROOK_SOUND_DIR}/${name}")
 endforeach()
-install(FILES ${sound_paths} DESTINATION ${LULLABROOK_INSTALL_DATA_DIR}/SoundFiles COMPONENT data)
+install(FILES ${sound_paths} DESTINATION ${LULLABROOK_INSTALL_DATA_DIR}/${LULLABROOK_SOUND_FOLDER} COMPONENT data)
 install(FILES ${LULLABROOK_CURSOR_FILE} DESTINATION ${LULLABROOK_INSTALL_DATA_DIR} COMPONENT data)
 
 string(CONFIGURE [[
-  set(LULLABROOK_DESKTOP_TEMPLATE "@LULLABROOK_DESKTOP_DIR@/@LULLABROOK_APP_ID@.desktop.in")
+  set(LULLABROOK_DESKTOP_TEMPLATE "@LULLABROOK_DESKTOP_TEMPLATE@")
   set(LULLABROOK_DESKTOP_STAGING "@made@/desktop")
   set(LULLABROOK_DESKTOP_BINDIR "@CMAKE_INSTALL_BINDIR@")
   set(LULLABROOK_DESKTOP_DESTINATION "@CMAKE_INSTALL_DATADIR@/applications")
   include("@CMAKE_CURRENT_LIST_DIR@/DesktopEntry.cmake")
 ]] desktop_code @ONLY)
 install(CODE "${desktop_code}" COMPONENT data)
-install(FILES ${LULLABROOK_DESKTOP_DIR}/${LULLABROOK_APP_ID}.metainfo.xml
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT data)
+install(FILES ${LULLABROOK_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT data)
 foreach(size IN LISTS LULLABROOK_ICON_SIZES)
   install(FILES ${made}/icons/${LULLABROOK_APP_ID}-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -127,7 +138,7 @@ install(FILES ${LULLABROOK_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/
   RENAME ${LULLABROOK_APP_ID}.svg COMPONENT data)
 
 install(FILES ${made}/lullabrook.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT data)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${made}/changelog.gz
+install(FILES ${made}/copyright ${made}/changelog.gz
   DESTINATION ${LULLABROOK_INSTALL_DOC_DIR} COMPONENT data)
 
 # The fonts the windows are drawn in are not installed with the program;

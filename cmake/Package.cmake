@@ -11,11 +11,11 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lullabrook)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The Lullabrook developers")
-set(CPACK_PACKAGE_CONTACT "The Lullabrook developers <developers@lullabrook.example>")
+set(CPACK_PACKAGE_VENDOR "${LULLABROOK_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${LULLABROOK_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mixer of looping nature sounds and coloured noise")
 set(CPACK_PACKAGE_DESCRIPTION "\
-Lullabrook plays up to twelve looping sounds at once, each at its own
+${LULLABROOK_TITLE} plays up to twelve looping sounds at once, each at its own
 level: light and heavy waves, light and heavy rain, a stream, a waterfall,
 fire, a blizzard, a hurricane, and white, pink and brown noise. One volume
 scroll bar per sound mixes them into an ambient setting for relaxation;
@@ -32,7 +32,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTOR
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://lullabrook.example/")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${LULLABROOK_HOST}/")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-comic-neue, fonts-liberation2")

@@ -17,14 +17,14 @@ void ChannelStrips::setUpColours() {
     // The colour of an off title is whatever the titles have before any of
     // them is changed, kept exactly as the label reports it.
     lngTitleColor = lblSoundTitle(0).backColor();
-    lngActiveColor = rgb(144, 192, 144);
+    lngActiveColor = kActiveColor;
 }
 
 void ChannelStrips::setUpVolumeSettings() {
-    intVolumeMax = 0;
-    intVolumeMin = -20;
-    // -30 dB over 20 steps: 150 hundredths of a decibel per step.
-    intVolumeScale = toInt16(-3000.0 / -20.0);
+    intVolumeMax = kVolumeMaxStep;
+    intVolumeMin = kVolumeMinStep;
+    // -30 dB over the 20 steps: 150 hundredths of a decibel per step.
+    intVolumeScale = toInt16(-3000.0 / static_cast<double>(intVolumeMin));
 }
 
 void ChannelStrips::setUpChannel(std::int16_t channel, const std::string& cursorPath) {
@@ -36,14 +36,18 @@ void ChannelStrips::setUpChannel(std::int16_t channel, const std::string& cursor
     HScrollBar& volume = hsVolume(channel);
     volume.setAccessibleName("Volume of " + m_catalogue.title(channel));
     volume.setValueText([this](std::int16_t step) { return levelText(step); });
-    volume.setMin(intVolumeMin);
-    volume.setMax(intVolumeMax);
-    volume.setLargeChange(toInt16(static_cast<double>(sub16(intVolumeMax, intVolumeMin)) / 10.0));
-    volume.setSmallChange(toInt16(static_cast<double>(volume.largeChange()) / 2.0));
+    setVolumeRange(volume, intVolumeMin, intVolumeMax);
     // The design value is 0, so this changes the value and runs
     // hsVolume_Change(channel) before it returns.
     volume.setValue(intVolumeMin);
     volume.setTabIndex(channel);
+}
+
+void ChannelStrips::setVolumeRange(HScrollBar& volume, std::int16_t min, std::int16_t max) {
+    volume.setMin(min);
+    volume.setMax(max);
+    volume.setLargeChange(toInt16(static_cast<double>(sub16(max, min)) / 10.0));
+    volume.setSmallChange(toInt16(static_cast<double>(volume.largeChange()) / 2.0));
 }
 
 void ChannelStrips::setUpDefaultChannel() {

@@ -4,6 +4,7 @@
 #include "ControlArray.h"
 #include "HScrollBar.h"
 #include "Label.h"
+#include "product/Catalogue.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,8 @@ class ChannelBuffers;
 class SoundCatalogue;
 
 inline constexpr int kChannelCount = 12;
+static_assert(product::kCatalogue.size() == kChannelCount,
+              "product/catalogue.txt lists one recording a channel");
 using TitleLabels = ControlArray<Label, kChannelCount>;
 using VolumeBars = ControlArray<HScrollBar, kChannelCount>;
 
@@ -55,6 +58,17 @@ public:
     Color activeColor() const { return lngActiveColor; }
 
     static constexpr std::int16_t kDefaultChannel = 2;
+    // The volume scroll bars' range in steps, which the start-up gives
+    // intVolumeMin and intVolumeMax: the left end is off, the right end full
+    // level.
+    static constexpr std::int16_t kVolumeMinStep = -20;
+    static constexpr std::int16_t kVolumeMaxStep = 0;
+    // The title's back colour while its channel plays (lngActiveColor).
+    static constexpr Color kActiveColor = rgb(144, 192, 144);
+    // A volume scroll bar's range from min to max, its large change a tenth
+    // of the range and its small change half of that (2 and 1 steps); its
+    // value is left as it is.
+    static void setVolumeRange(HScrollBar& volume, std::int16_t min, std::int16_t max);
 
 private:
     // Makes bold exactly the titles of the playing channels and of index.

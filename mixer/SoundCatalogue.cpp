@@ -1,44 +1,24 @@
 #include "SoundCatalogue.h"
 
 #include "RuntimeError.h"
+#include "product/Catalogue.h"
+#include "product/Product.h"
 
 namespace lullabrook {
 
-namespace {
-
-struct CatalogueRow {
-    const char* title;
-    const char* fileName;
-};
-
-// The twelve recordings, in channel order. The file names are used exactly
-// as they stand, uneven capitals included.
-constexpr CatalogueRow kCatalogue[] = {
-    {"Light Waves", "Nature Waves Light.wav"},
-    {"Heavy Waves", "Nature Waves Heavy.wav"},
-    {"Light Rain", "Nature Rain Light.wav"},
-    {"Heavy Rain", "Nature rain heavy.wav"},
-    {"Stream", "Nature stream.wav"},
-    {"Waterfall", "Nature Waterfall.wav"},
-    {"Fire", "Nature fire.wav"},
-    {"Blizzard", "Nature blizzard.wav"},
-    {"Hurricane", "Nature Hurricane.wav"},
-    {"White Noise", "Noise White.wav"},
-    {"Pink Noise", "Noise Pink.wav"},
-    {"Brown Noise", "Noise Brown.wav"},
-};
-
-}  // namespace
+// The table's rows come from the product's catalogue of recordings
+// (product/catalogue.txt), which must fit in them.
+static_assert(product::kCatalogue.size() <= SoundCatalogue::kRows, "more recordings than catalogue rows");
 
 void SoundCatalogue::setSoundFolder(const std::string& applicationFolder) {
-    strSoundPath = applicationFolder + "/SoundFiles/";
+    strSoundPath = applicationFolder + "/" + std::string(product::kSoundFolder) + "/";
 }
 
 void SoundCatalogue::fill() {
-    intLastSound = 11;
-    for (int row = 0; row <= intLastSound; ++row) {
-        arrSounds[static_cast<std::size_t>(row)][1] = kCatalogue[row].title;
-        arrSounds[static_cast<std::size_t>(row)][2] = kCatalogue[row].fileName;
+    intLastSound = static_cast<std::int16_t>(product::kCatalogue.size() - 1);
+    for (std::size_t row = 0; row < product::kCatalogue.size(); ++row) {
+        arrSounds[row][1] = product::kCatalogue[row].caption;
+        arrSounds[row][2] = product::kCatalogue[row].fileName;
     }
 }
 

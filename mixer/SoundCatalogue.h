@@ -8,7 +8,8 @@ namespace lullabrook {
 
 // The fixed list of recordings the mixer offers, and the folder they lie in.
 // Row i feeds channel i: column 1 is the title the user sees, column 2 the
-// file name. The table has room for 16 rows; rows 12 to 15 stay empty.
+// file name, both from the product's catalogue (product/catalogue.txt). The
+// table has room for 16 rows; rows 12 to 15 stay empty.
 class SoundCatalogue {
 public:
     static constexpr int kRows = 16;
@@ -18,7 +19,7 @@ public:
     // "/SoundFiles/". No separator is added or removed, and the folder is
     // not looked at: a missing folder shows when a recording is loaded.
     void setSoundFolder(const std::string& applicationFolder);
-    // intLastSound = 11 and rows 0 to 11 from the built-in list.
+    // intLastSound = 11 and rows 0 to 11 from the product's catalogue.
     void fill();
 
     const std::string& soundPath() const { return strSoundPath; }

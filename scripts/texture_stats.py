@@ -53,20 +53,43 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 REFERENCES = os.path.join(REPO, "assets", "realism", "references.json")
 TUNING = os.path.join(REPO, "assets", "realism", "tuning.txt")
+CATALOGUE = os.path.join(REPO, "product", "catalogue.txt")
 
-# The program's nature recordings and the kind of real recording each is
-# measured against.
-RECORDING_KINDS = {
-    "Nature Waves Light.wav": "waves",
-    "Nature Waves Heavy.wav": "waves",
-    "Nature Rain Light.wav": "light rain",
-    "Nature rain heavy.wav": "heavy rain",
-    "Nature stream.wav": "stream",
-    "Nature Waterfall.wav": "waterfall",
-    "Nature fire.wav": "fire",
-    "Nature blizzard.wav": "blizzard",
-    "Nature Hurricane.wav": "hurricane",
+
+def read_catalogue(path=CATALOGUE):
+    """The program's recordings in channel order, as (key, file name,
+    caption), from the list the build reads too. Raises ValueError naming the
+    file and the line when a line does not hold the three fields."""
+    entries = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            fields = [field.strip() for field in line.split("|")]
+            if len(fields) != 3:
+                raise ValueError(f"{path}:{number}: {len(fields)} fields where a key, a file name and a caption belong")
+            entries.append(tuple(fields))
+    return entries
+
+
+# The kind of real recording each nature recording is measured against, by
+# its key in the catalogue.
+KINDS_BY_KEY = {
+    "LightWaves": "waves",
+    "HeavyWaves": "waves",
+    "LightRain": "light rain",
+    "HeavyRain": "heavy rain",
+    "Stream": "stream",
+    "Waterfall": "waterfall",
+    "Fire": "fire",
+    "Blizzard": "blizzard",
+    "Hurricane": "hurricane",
 }
+# The same by the recordings' file names, in channel order.
+RECORDING_KINDS = {name: KINDS_BY_KEY[key] for key, name, _ in read_catalogue() if key in KINDS_BY_KEY}
+if len(RECORDING_KINDS) != len(KINDS_BY_KEY):
+    raise ValueError(f"{CATALOGUE}: not every nature recording of {', '.join(KINDS_BY_KEY)} is listed")
 
 
 # ---------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "FrmAbout.h"
 
-#include "AppResources.h"
 #include "WebSiteLauncher.h"
+#include "product/Product.h"
 
 #include <QWidget>
 
@@ -17,7 +17,7 @@ std::string FrmAbout::versionLine(const AppInfo& app) {
 FormDesign FrmAbout::design() const {
     FormDesign d;
     d.caption = "";
-    d.accessibleName = "About Lullabrook";
+    d.accessibleName = "About " + std::string(product::kTitle);
     d.border = BorderStyle::FixedDialog;
     d.controlBox = false;
     d.showInTaskbar = false;
@@ -39,8 +39,8 @@ void FrmAbout::createControls() {
     m_imgLogo = add<Image>(inside);
     m_imgLogo->setGeometryTwips(120, 240, 2415, 2745);
     m_imgLogo->setStretch(true);
-    m_imgLogo->setPicture(loadPicture(kIconResource));
-    m_imgLogo->setAccessibleName("Lullabrook logo: a white cloud");
+    m_imgLogo->setPicture(loadPicture(product::kIconResource));
+    m_imgLogo->setAccessibleName(std::string(product::kTitle) + " logo: a white cloud");
 
     m_cmdVisitURL = add<CommandButton>(inside);
     m_cmdVisitURL->setGeometryTwips(2040, 2520, 3855, 615);
@@ -65,7 +65,7 @@ void FrmAbout::createControls() {
 
     m_lblWarning = add<Label>(inside);
     m_lblWarning->setGeometryTwips(120, 3600, 3975, 255);
-    m_lblWarning->setCaption("Made by the Lullabrook developers");
+    m_lblWarning->setCaption("Made by the " + std::string(product::kTitle) + " developers");
     m_lblWarning->setFont({"Arial", 9.75, false});
     m_lblWarning->setAlignment(Alignment::Left);
     m_lblWarning->setTabIndex(1);

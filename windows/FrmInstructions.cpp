@@ -2,6 +2,7 @@
 
 #include "HelpPage.h"
 #include "WebSiteLauncher.h"
+#include "product/Product.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ FrmInstructions::FrmInstructions(Runtime& runtime, MixerPicture mixerPicture)
 
 FormDesign FrmInstructions::design() const {
     FormDesign d;
-    d.caption = "Lullabrook Instructions";
+    d.caption = std::string(product::kTitle) + " Instructions";
     d.border = BorderStyle::Sizable;
     d.startUpPosition = StartUpPosition::WindowsDefault;
     d.clientWidthTwips = 7200;

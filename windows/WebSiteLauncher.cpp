@@ -1,13 +1,14 @@
 #include "WebSiteLauncher.h"
 
 #include "Runtime.h"
+#include "product/Product.h"
 
 #include <cstdint>
 
 namespace lullabrook {
 
 std::string_view productHostName() {
-    return kProductWebAddress;
+    return product::kHost;
 }
 
 std::string visitButtonCaption() {
@@ -15,7 +16,7 @@ std::string visitButtonCaption() {
 }
 
 void launchWebSite(Runtime& runtime) {
-    const std::int32_t result = runtime.shell().execute(std::string(kProductWebAddress));
+    const std::int32_t result = runtime.shell().execute(std::string(product::kHost));
     if (result <= 32)
         runtime.msgBox("Browser unavailable at this time.", MsgBoxStyle::Critical, "Error");
 }

@@ -7,11 +7,9 @@ namespace lullabrook {
 
 class Runtime;
 
-// The product's web address: a bare host name, handed to the desktop
-// exactly as it stands. The main window shows it in lower case as its caption.
-inline constexpr std::string_view kProductWebAddress = "lullabrook.example";
-
-// The web site's name as the visit buttons show it.
+// The product's web address (product::kHost): a bare host name, handed to
+// the desktop exactly as it stands. The main window shows it in lower case as
+// its caption, the visit buttons as it stands.
 std::string_view productHostName();
 std::string visitButtonCaption();
 

@@ -2,6 +2,7 @@
 
 #include "Loop.h"
 #include "Random.h"
+#include "product/Catalogue.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,13 +28,16 @@ Signal makePinkNoise(const Loop& loop, Random& rng);
 Signal makeBrownNoise(const Loop& loop, Random& rng);
 
 struct Recipe {
-    const char* fileName;  // exactly as the program's catalogue names it
+    product::Sound sound;  // the recording of the product's catalogue it makes
     int seconds;           // loop length
     std::uint64_t seed;    // fixed: the same recording from every build
     Signal (*make)(const Loop&, Random&);
+
+    // The file it is written to, as the program's catalogue names it.
+    const char* fileName() const { return product::catalogueEntry(sound).fileName; }
 };
 
-// In channel order, 0 to 11.
+// One for each recording of the catalogue, in its order (channel 0 to 11).
 const std::vector<Recipe>& recipes();
 
 }  // namespace lullabrook

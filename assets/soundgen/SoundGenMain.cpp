@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     for (const Recipe& recipe : recipes()) {
         bool wanted = args.size() == 1;
         for (std::size_t i = 1; i < args.size(); ++i) {
-            wanted = wanted || args[i] == recipe.fileName;
+            wanted = wanted || args[i] == recipe.fileName();
         }
         if (wanted) {
             work.push_back(&recipe);
@@ -86,10 +86,10 @@ int main(int argc, char** argv) {
                 Random rng(recipe.seed);
                 const auto samples =
                     mastering.finish(recipe.make(loop, rng), report ? &reports[job] : nullptr);
-                WavWriter::write((folder / recipe.fileName).string(), samples);
+                WavWriter::write((folder / recipe.fileName()).string(), samples);
             } catch (const std::exception& e) {
                 const std::lock_guard lock(failuresMutex);
-                failures.push_back(std::string(recipe.fileName) + ": " + e.what());
+                failures.push_back(std::string(recipe.fileName()) + ": " + e.what());
             }
         }
     };
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         std::printf("%-24s %6s %9s %10s %10s %10s %9s %9s\n", "recording", "s", "LUFS", "peak dBFS",
                     "true dBTP", "offset", "cut dB", "limited");
         for (std::size_t i = 0; i < work.size(); ++i) {
-            std::printf("%-24s %6d %9.2f %10.2f %10.2f %10.1e %9.2f %8.3f%%\n", work[i]->fileName,
+            std::printf("%-24s %6d %9.2f %10.2f %10.2f %10.1e %9.2f %8.3f%%\n", work[i]->fileName(),
                         work[i]->seconds, reports[i].loudness, reports[i].samplePeakDb, reports[i].truePeakDb,
                         reports[i].offset, reports[i].deepestCutDb, 100.0 * reports[i].limitedShare);
         }

@@ -1,6 +1,23 @@
 #include "AppHarness.h"
 
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+
 namespace lullabrook::testing {
+
+QRect scrollBarPart(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
 
 AppHarness::AppHarness(std::string appFolder) {
     runtime = std::make_unique<Runtime>(messageBox, programEnd, shell, std::move(appFolder));

@@ -5,10 +5,20 @@
 #include "Runtime.h"
 #include "SeamFakes.h"
 
+#include <QRect>
+#include <QStyle>
+
 #include <memory>
 #include <string>
 
+class QScrollBar;
+
 namespace lullabrook::testing {
+
+// Where a part of a horizontal scroll bar lies (an arrow, the thumb, the
+// groove, a page area), in the bar's own pixels, as its style draws it now:
+// where a user's click or drag on that part lands.
+QRect scrollBarPart(QScrollBar* bar, QStyle::SubControl part);
 
 // The whole program on Qt's offscreen platform with recording fakes for the
 // sound layer, message boxes, the shell and the end of the program. The

@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <string>
@@ -34,20 +33,6 @@ enum class Action {
     DragToLeftEnd,
     DragToRightEnd,
 };
-
-QRect partOf(QScrollBar* bar, QStyle::SubControl part) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Horizontal;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.subControls = QStyle::SC_All;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-}
 
 // The key each keyboard action presses; Qt::Key_unknown for the others.
 Qt::Key keyOf(Action action) {
@@ -76,18 +61,21 @@ void perform(QScrollBar* bar, Action action) {
     }
     switch (action) {
         case Action::LeftArrow:
-            QTest::mouseClick(bar, Qt::LeftButton, {}, partOf(bar, QStyle::SC_ScrollBarSubLine).center());
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              scrollBarPart(bar, QStyle::SC_ScrollBarSubLine).center());
             break;
         case Action::RightArrow:
-            QTest::mouseClick(bar, Qt::LeftButton, {}, partOf(bar, QStyle::SC_ScrollBarAddLine).center());
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              scrollBarPart(bar, QStyle::SC_ScrollBarAddLine).center());
             break;
         case Action::TroughLeft:
         case Action::TroughRight: {
             const bool left = action == Action::TroughLeft;
-            const QRect page = partOf(bar, left ? QStyle::SC_ScrollBarSubPage : QStyle::SC_ScrollBarAddPage);
+            const QRect page =
+                scrollBarPart(bar, left ? QStyle::SC_ScrollBarSubPage : QStyle::SC_ScrollBarAddPage);
             // At an end there is no trough on that side of the thumb: click
             // just inside the thumb's edge there, which is then the thumb itself.
-            const QRect thumb = partOf(bar, QStyle::SC_ScrollBarSlider);
+            const QRect thumb = scrollBarPart(bar, QStyle::SC_ScrollBarSlider);
             const QPoint at = page.width() > 0
                                   ? page.center()
                                   : QPoint(left ? thumb.left() + 1 : thumb.right() - 1, bar->height() / 2);
@@ -96,8 +84,8 @@ void perform(QScrollBar* bar, Action action) {
         }
         case Action::DragToLeftEnd:
         case Action::DragToRightEnd: {
-            const QPoint from = partOf(bar, QStyle::SC_ScrollBarSlider).center();
-            const QRect groove = partOf(bar, QStyle::SC_ScrollBarGroove);
+            const QPoint from = scrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
+            const QRect groove = scrollBarPart(bar, QStyle::SC_ScrollBarGroove);
             const QPoint to(action == Action::DragToLeftEnd ? groove.left() - 20 : groove.right() + 20,
                             from.y());
             QTest::mousePress(bar, Qt::LeftButton, {}, from);

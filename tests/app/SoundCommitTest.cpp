@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <functional>
@@ -17,20 +15,6 @@
 
 namespace lullabrook::testing {
 namespace {
-
-QPoint leftArrowOf(QScrollBar* bar) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Horizontal;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.subControls = QStyle::SC_All;
-    return bar->style()
-        ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar)
-        .center();
-}
 
 // Every commit came before the first of the calls or after the last: none
 // split them.
@@ -58,7 +42,10 @@ TEST(SoundCommit, EachHandlersChannelOperationsAreCommittedTogetherWhenItReturns
          [&] { QTest::mouseClick(h.title(9).widget(), Qt::LeftButton); },
          {"play 9 1", "volume 9 -1950"}},
         {"left arrow, one step down",
-         [&] { QTest::mouseClick(bar9, Qt::LeftButton, {}, leftArrowOf(bar9)); },
+         [&] {
+             QTest::mouseClick(bar9, Qt::LeftButton, {},
+                               scrollBarPart(bar9, QStyle::SC_ScrollBarSubLine).center());
+         },
          {"play 9 1", "volume 9 -2100"}},
         {"title click, off",
          [&] { QTest::mouseClick(h.title(9).widget(), Qt::LeftButton); },

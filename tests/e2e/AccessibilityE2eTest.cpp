@@ -5,15 +5,9 @@
 // says is checked against what the sound server hears.
 
 #include "AccessibilityBus.h"
-#include "Listener.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
-#include "WestonCompositor.h"
+#include "WaylandE2eFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <QLibraryInfo>
 
 #include <filesystem>
 #include <map>
@@ -23,7 +17,6 @@
 namespace lullabrook::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kWhiteNoise = 9;
@@ -48,31 +41,15 @@ std::vector<std::string> fields(const std::string& line) {
     return out;
 }
 
-class AccessibilityE2eTest : public ::testing::Test {
+class AccessibilityE2eTest : public WaylandE2eFixture {
 protected:
     void SetUp() override {
-        if (!WestonCompositor::installed())
-            GTEST_SKIP() << "weston, its headless back end or the tests' compositor module is missing";
-        if (!fs::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() +
-                        "/platforms/libqwayland-generic.so"))
-            GTEST_SKIP() << "Qt's Wayland platform (qt6-wayland) is not installed";
         if (!AccessibilityBus::installed())
             GTEST_SKIP()
                 << "dbus-daemon, at-spi2-core or Python's AT-SPI bindings (gir1.2-atspi-2.0) are missing";
-        if (!PulseServer::installed())
-            GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
-        m_compositor = std::make_unique<WestonCompositor>();
-        m_bus = std::make_unique<AccessibilityBus>();
-        m_server = std::make_unique<PulseServer>();
-        m_folder = std::make_unique<ProgramFolder>();
-        m_recorder = m_server->recordMonitor();
-        m_listener = std::make_unique<Listener>(*m_recorder);
-        ASSERT_TRUE(m_recorder->waitForSamples(kWindow, 10s)) << "parec records nothing";
-    }
-
-    void TearDown() override {
-        if (m_program)
-            m_program->stop();
+        WaylandE2eFixture::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            m_bus = std::make_unique<AccessibilityBus>();
     }
 
     std::vector<std::string> clientEnvironment() const {
@@ -80,13 +57,8 @@ protected:
     }
 
     void startProgram() {
-        const std::vector<std::string> env =
-            withVariables(m_server->clientEnvironment(),
-                          {"WAYLAND_DISPLAY=" + m_compositor->displayName(), "QT_QPA_PLATFORM=wayland",
-                           "DISPLAY=", "XDG_RUNTIME_DIR=" + m_folder->runtimeFolder(),
-                           m_bus->sessionVariable(), "AT_SPI_BUS_ADDRESS="});
-        m_program =
-            std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false});
+        startProgramWith(withVariables(programEnvironment(m_server->clientEnvironment()),
+                                       {m_bus->sessionVariable(), "AT_SPI_BUS_ADDRESS="}));
     }
 
     ProcessResult client(const std::vector<std::string>& arguments) {
@@ -119,13 +91,7 @@ protected:
         return result.output;
     }
 
-    std::unique_ptr<WestonCompositor> m_compositor;
     std::unique_ptr<AccessibilityBus> m_bus;
-    std::unique_ptr<PulseServer> m_server;
-    std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<MonitorRecorder> m_recorder;
-    std::unique_ptr<Listener> m_listener;
-    std::unique_ptr<Subprocess> m_program;
 };
 
 // The tree of the running program: the windows, each channel's title and

@@ -26,6 +26,11 @@ std::string DesktopSession::missingTool() {
 
 DesktopSession::DesktopSession() : m_windowManager(m_display.name()), m_windows(m_display.name()) {}
 
+std::string DesktopSession::missingReason() {
+    const std::string tool = missingTool();
+    return tool.empty() ? "" : tool + " is not installed";
+}
+
 std::vector<std::string> DesktopSession::programEnvironment(std::vector<std::string> base,
                                                             const std::string& runtimeFolder) const {
     return withVariables(std::move(base), {"DISPLAY=" + m_display.name(), "QT_QPA_PLATFORM=xcb",

@@ -20,6 +20,8 @@ public:
     // What an end-to-end test on X needs and this machine lacks ("Xvfb",
     // "openbox", "xdotool"), or empty when everything is there.
     static std::string missingTool();
+    // The same as a reason to skip ("xdotool is not installed"), or empty.
+    static std::string missingReason();
 
     // Starts the display and the window manager; throws std::runtime_error
     // when either does not come up.

@@ -7,11 +7,7 @@
 // The recordings are pure tones, so the recorded output tells how many
 // times Light Rain plays: once at its default level, never twice.
 
-#include "DesktopSession.h"
-#include "Listener.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
+#include "DesktopE2eFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kMainCaption = "lullabrook.example";
-
-class InstanceE2eTest : public ::testing::Test {
+class InstanceE2eTest : public DesktopE2eFixture {
 protected:
-    void SetUp() override {
-        if (const std::string missing = DesktopSession::missingTool(); !missing.empty())
-            GTEST_SKIP() << missing << " is not installed";
-        if (!PulseServer::installed())
-            GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
-        m_session = std::make_unique<DesktopSession>();
-        m_windows = &m_session->windows();
-        m_server = std::make_unique<PulseServer>();
-        m_folder = std::make_unique<ProgramFolder>();
-        m_recorder = m_server->recordMonitor();
-        m_listener = std::make_unique<Listener>(*m_recorder);
-        ASSERT_TRUE(m_recorder->waitForSamples(kWindow, 10s)) << "parec records nothing";
-    }
-
     void TearDown() override {
         for (auto& program : m_programs)
             program->stop();
@@ -53,10 +33,7 @@ protected:
     // Every start runs the same program with the same runtime folder, as
     // two starts of one user do.
     Subprocess& start() {
-        const std::vector<std::string> env =
-            m_session->programEnvironment(m_server->clientEnvironment(), m_folder->runtimeFolder());
-        m_programs.push_back(
-            std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false}));
+        m_programs.push_back(launch(programEnvironment(m_server->clientEnvironment())));
         return *m_programs.back();
     }
 
@@ -83,12 +60,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<DesktopSession> m_session;
-    WindowProbe* m_windows = nullptr;
-    std::unique_ptr<PulseServer> m_server;
-    std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<MonitorRecorder> m_recorder;
-    std::unique_ptr<Listener> m_listener;
     std::vector<std::unique_ptr<Subprocess>> m_programs;
 };
 

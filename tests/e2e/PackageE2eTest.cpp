@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -55,10 +56,17 @@ TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
     WindowProbe& windows = session.windows();
     PulseServer server;
     const auto recorder = server.recordMonitor();
-    const std::string runtime = (fs::path(::testing::TempDir()) / "lullabrook-package-runtime").string();
-    fs::remove_all(runtime);
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    // The program's private runtime folder: a new one for each run (mode
+    // 0700, as mkdtemp makes it), removed however the test ends.
+    std::string runtime = (fs::temp_directory_path() / "lullabrook-package-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(runtime.data()), nullptr) << "cannot make a temporary folder";
+    struct RemovedAtEnd {
+        fs::path path;
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removed{runtime};
     Subprocess program({{(kRoot / "usr/bin/lullabrook").string()},
                         session.programEnvironment(server.clientEnvironment(), runtime),
                         false,
@@ -98,7 +106,6 @@ TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
     const std::optional<int> status = program.waitFor(15s);
     ASSERT_TRUE(status) << "the program did not end after its window's close request";
     EXPECT_EQ(*status, 0);
-    fs::remove_all(runtime);
 }
 
 }  // namespace

@@ -8,11 +8,7 @@
 // one frequency per channel, so the recorded output tells exactly which
 // channels sound and at what level.
 
-#include "DesktopSession.h"
-#include "Listener.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
+#include "DesktopE2eFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,47 +24,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-// The mixer window as the program designs it: a 176 x 314 pixel client area
-// under the menu bar, with title i at x 1..96 and y 24 (i + 1) .. +25.
-constexpr int kClientWidth = 176;
-constexpr int kClientHeight = 314;
+// The About window's client area in pixels.
 constexpr int kAboutWidth = 492;
 constexpr int kAboutHeight = 283;
-constexpr const char* kMainCaption = "lullabrook.example";
 
-class ProgramE2eTest : public ::testing::Test {
+class ProgramE2eTest : public DesktopE2eFixture {
 protected:
     void SetUp() override {
-        if (const std::string missing = DesktopSession::missingTool(); !missing.empty())
-            GTEST_SKIP() << missing << " is not installed";
-        if (!PulseServer::installed())
-            GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
         ASSERT_TRUE(fs::exists(fs::path(LULLABROOK_APP_DIR) / "h_point.cur"))
             << "the build's cursor file is missing: build the target lullabrook_assets";
-        m_session = std::make_unique<DesktopSession>();
-        m_windows = &m_session->windows();
-        m_server = std::make_unique<PulseServer>();
-        m_folder = std::make_unique<ProgramFolder>();
-        m_recorder = m_server->recordMonitor();
-        m_listener = std::make_unique<Listener>(*m_recorder);
-        ASSERT_TRUE(m_recorder->waitForSamples(kWindow, 10s)) << "parec records nothing";
-    }
-
-    void TearDown() override {
-        if (m_program)
-            m_program->stop();
+        DesktopE2eFixture::SetUp();
     }
 
     void startProgram() {
         const char* path = std::getenv("PATH");
-        const std::vector<std::string> env = withVariables(
-            m_session->programEnvironment(m_server->clientEnvironment(), m_folder->runtimeFolder()),
-            {"PATH=" + m_folder->tools() + ":" + (path ? path : "/usr/bin:/bin")});
-        m_started = Clock::now();
-        m_program =
-            std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false});
+        startProgramWith(
+            withVariables(programEnvironment(m_server->clientEnvironment()),
+                          {"PATH=" + m_folder->tools() + ":" + (path ? path : "/usr/bin:/bin")}));
     }
 
     // The program's viewable windows, bottom of the stack first, once there
@@ -114,15 +87,6 @@ protected:
             timeout);
         return second;
     }
-
-    std::unique_ptr<DesktopSession> m_session;
-    WindowProbe* m_windows = nullptr;
-    std::unique_ptr<PulseServer> m_server;
-    std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<MonitorRecorder> m_recorder;
-    std::unique_ptr<Listener> m_listener;
-    std::unique_ptr<Subprocess> m_program;
-    Clock::time_point m_started;
 };
 
 // The whole of one session: start-up, the splash going, a channel switched

@@ -7,6 +7,7 @@
 // LULLABROOK_PROGRAM and LULLABROOK_APP_DIR.
 
 #include "WavBuilder.h"
+#include "product/Catalogue.h"
 
 #include <stdlib.h>
 #include <array>
@@ -24,11 +25,7 @@ inline constexpr int kChannels = 12;
 inline constexpr int kRate = 22050;
 inline constexpr int kLightRain = 2;
 
-// File names of channels 0 to 11, as the program looks for them.
-inline const std::array<const char*, kChannels> kFileNames = {
-    "Nature Waves Light.wav", "Nature Waves Heavy.wav", "Nature Rain Light.wav", "Nature rain heavy.wav",
-    "Nature stream.wav",      "Nature Waterfall.wav",   "Nature fire.wav",       "Nature blizzard.wav",
-    "Nature Hurricane.wav",   "Noise White.wav",        "Noise Pink.wav",        "Noise Brown.wav"};
+static_assert(product::kCatalogue.size() == kChannels);
 
 // Channel i's recording is a sine of 300 + 100 i Hz at -12 dBFS, 3 s long:
 // a whole number of periods, so that it loops without a seam, and a
@@ -54,8 +51,9 @@ public:
         fs::copy_file(LULLABROOK_PROGRAM, program());
         fs::copy_file(fs::path(LULLABROOK_APP_DIR) / "h_point.cur", m_path / "h_point.cur");
         for (int i = 0; i < kChannels; ++i)
-            writeFile((m_path / "SoundFiles" / kFileNames[static_cast<std::size_t>(i)]).string(),
-                      monoWav16(sineWave(toneFrequency(i), kToneAmplitude, kRate, kToneFrames)));
+            writeFile(
+                (m_path / "SoundFiles" / product::kCatalogue[static_cast<std::size_t>(i)].fileName).string(),
+                monoWav16(sineWave(toneFrequency(i), kToneAmplitude, kRate, kToneFrames)));
         fs::create_directories(m_path / "tools");
         setOpenerStatus(0);
     }

@@ -4,10 +4,7 @@
 // standard error, and ends with a failure status once the user closes the
 // message; never a crash, never a hang.
 
-#include "DesktopSession.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
+#include "DesktopE2eFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-constexpr const char* kMainCaption = "lullabrook.example";
-constexpr const char* kAppTitle = "Lullabrook";
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
@@ -34,29 +27,16 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-class StartUpFailureE2eTest : public ::testing::Test {
+class StartUpFailureE2eTest : public DesktopE2eFixture {
 protected:
-    void SetUp() override {
-        if (const std::string missing = DesktopSession::missingTool(); !missing.empty())
-            GTEST_SKIP() << missing << " is not installed";
-        if (!PulseServer::installed())
-            GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
-        m_session = std::make_unique<DesktopSession>();
-        m_folder = std::make_unique<ProgramFolder>();
-    }
-    void TearDown() override {
-        if (m_program)
-            m_program->stop();
-    }
+    // Each test starts the sound server it needs, or none.
+    StartUpFailureE2eTest() : DesktopE2eFixture(Sound::Own) {}
 
     fs::path errorFile() const { return m_folder->path() / "stderr.txt"; }
 
     void startProgram(const std::vector<std::string>& soundEnvironment) {
-        const std::vector<std::string> env = withVariables(
-            m_session->programEnvironment(currentEnvironment(), m_folder->runtimeFolder()), soundEnvironment);
-        m_started = Clock::now();
-        m_program = std::make_unique<Subprocess>(
-            Subprocess::Options{{m_folder->program()}, env, false, false, errorFile().string()});
+        startProgramWith(withVariables(programEnvironment(currentEnvironment()), soundEnvironment),
+                         errorFile().string());
     }
 
     // Waits for the message box on top of the program's other windows (the
@@ -95,11 +75,6 @@ protected:
                                                                           << readFile(errorFile());
         EXPECT_TRUE(windows.viewableWindowsOf(m_program->pid()).empty());
     }
-
-    std::unique_ptr<DesktopSession> m_session;
-    std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<Subprocess> m_program;
-    Clock::time_point m_started;
 };
 
 // The sound server answers but has no output device: a sound system with no

@@ -4,11 +4,7 @@
 // windows are closed by the compositor's close request, and the screen is
 // read back through Weston's own screenshooter.
 
-#include "Listener.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
-#include "WestonCompositor.h"
+#include "WaylandE2eFixture.h"
 
 #include <linux/input-event-codes.h>
 
@@ -16,7 +12,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QLibraryInfo>
 #include <QRect>
 
 #include <filesystem>
@@ -27,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-constexpr const char* kMainCaption = "lullabrook.example";
-constexpr int kClientWidth = 176;
-constexpr int kClientHeight = 314;
 // The title bar the program draws on a compositor that leaves decorations
 // to it, and its buttons, in pixels.
 constexpr int kTitleBarHeight = 22;
@@ -64,38 +55,9 @@ double shareOf(const QImage& image, const QRect& rect, const QColor& colour) {
     return all ? static_cast<double>(hits) / all : 0.0;
 }
 
-class WaylandE2eTest : public ::testing::Test {
+class WaylandE2eTest : public WaylandE2eFixture {
 protected:
-    void SetUp() override {
-        if (!WestonCompositor::installed())
-            GTEST_SKIP() << "weston, its headless back end or the tests' compositor module is missing";
-        if (!PulseServer::installed())
-            GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
-        if (!fs::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() +
-                        "/platforms/libqwayland-generic.so"))
-            GTEST_SKIP() << "Qt's Wayland platform (qt6-wayland) is not installed";
-        m_compositor = std::make_unique<WestonCompositor>();
-        m_server = std::make_unique<PulseServer>();
-        m_folder = std::make_unique<ProgramFolder>();
-        m_recorder = m_server->recordMonitor();
-        m_listener = std::make_unique<Listener>(*m_recorder);
-        ASSERT_TRUE(m_recorder->waitForSamples(kWindow, 10s)) << "parec records nothing";
-    }
-
-    void TearDown() override {
-        if (m_program)
-            m_program->stop();
-    }
-
-    void startProgram() {
-        const std::vector<std::string> env =
-            withVariables(m_server->clientEnvironment(),
-                          {"WAYLAND_DISPLAY=" + m_compositor->displayName(), "QT_QPA_PLATFORM=wayland",
-                           "DISPLAY=", "XDG_RUNTIME_DIR=" + m_folder->runtimeFolder()});
-        m_started = Clock::now();
-        m_program =
-            std::make_unique<Subprocess>(Subprocess::Options{{m_folder->program()}, env, false, false});
-    }
+    void startProgram() { startProgramWith(programEnvironment(m_server->clientEnvironment())); }
 
     std::vector<WaylandWindow> waitForWindows(std::size_t count, std::chrono::milliseconds timeout) {
         pollUntil([&] { return m_compositor->windowsOf(m_program->pid()).size() == count; }, timeout);
@@ -114,13 +76,6 @@ protected:
         return image;
     }
 
-    std::unique_ptr<WestonCompositor> m_compositor;
-    std::unique_ptr<PulseServer> m_server;
-    std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<MonitorRecorder> m_recorder;
-    std::unique_ptr<Listener> m_listener;
-    std::unique_ptr<Subprocess> m_program;
-    Clock::time_point m_started;
     int m_shots = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "WestonCompositor.h"
 
+#include <QLibraryInfo>
+
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -47,6 +49,21 @@ bool WestonCompositor::installed() {
     return Subprocess::onPath("weston") && Subprocess::onPath("weston-screenshooter") &&
            fs::exists(LULLABROOK_WESTON_BACKEND_DIR "/headless-backend.so") &&
            fs::exists(LULLABROOK_WESTON_TEST_MODULE);
+}
+
+std::string WestonCompositor::missingReason() {
+    if (!installed())
+        return "weston, its headless back end or the tests' compositor module is missing";
+    if (!fs::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() +
+                    "/platforms/libqwayland-generic.so"))
+        return "Qt's Wayland platform (qt6-wayland) is not installed";
+    return {};
+}
+
+std::vector<std::string> WestonCompositor::programEnvironment(std::vector<std::string> base,
+                                                              const std::string& runtimeFolder) const {
+    return withVariables(std::move(base), {"WAYLAND_DISPLAY=" + displayName(), "QT_QPA_PLATFORM=wayland",
+                                           "DISPLAY=", "XDG_RUNTIME_DIR=" + runtimeFolder});
 }
 
 WestonCompositor::WestonCompositor(std::chrono::milliseconds timeout) {

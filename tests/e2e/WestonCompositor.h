@@ -30,6 +30,9 @@ public:
     // Whether weston and its headless back end are installed and the
     // module was built.
     static bool installed();
+    // Why the program cannot be tested on this compositor here, or empty:
+    // Weston as for installed(), and Qt's Wayland platform.
+    static std::string missingReason();
 
     // Starts the compositor and waits until its module answers; throws
     // std::runtime_error when it does not come up within timeout.
@@ -41,6 +44,11 @@ public:
     // The value of WAYLAND_DISPLAY for clients: the socket's absolute path,
     // so that a client needs no XDG_RUNTIME_DIR of the compositor's.
     std::string displayName() const;
+    // base with what a program on this compositor needs on top: the display,
+    // Qt's Wayland platform, no X display, and a private XDG_RUNTIME_DIR (so
+    // that the program reaches no session service of the machine's user).
+    std::vector<std::string> programEnvironment(std::vector<std::string> base,
+                                                const std::string& runtimeFolder) const;
     pid_t pid() const { return m_process ? m_process->pid() : -1; }
 
     // The mapped top-level windows, top of the stack first.
