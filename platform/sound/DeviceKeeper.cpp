@@ -100,12 +100,14 @@ std::optional<DeviceKeeper::Clock::time_point> DeviceKeeper::manageOutput(Clock:
         m_notified = published;
         m_outputWants.reset();
         m_silentSince.reset();
+        m_progress = m_feed.progress();
+        m_progressSince = now;
         return now + kStatusInterval;
     }
     auto next = now + kStatusInterval;
-    if (m_output.lost()) {
-        // The server went away or the stream died: close it and try the
-        // default output again in a while.
+    if (m_output.lost() || stalled(now, next)) {
+        // The server went away, the stream died or stopped taking audio:
+        // close it and try the default output again in a while.
         closeOutput();
         m_lost = true;
         m_nextOpen = now + kReopenInterval;
@@ -129,6 +131,19 @@ std::optional<DeviceKeeper::Clock::time_point> DeviceKeeper::manageOutput(Clock:
     }
     m_silentSince.reset();
     return next;
+}
+
+bool DeviceKeeper::stalled(Clock::time_point now, Clock::time_point& lookAgain) {
+    const std::uint64_t progress = m_feed.progress();
+    if (progress != m_progress) {
+        m_progress = progress;
+        m_progressSince = now;
+        return false;
+    }
+    if (now - m_progressSince >= kStallTimeout)
+        return true;
+    lookAgain = std::min(lookAgain, m_progressSince + kStallTimeout);
+    return false;
 }
 
 void DeviceKeeper::closeOutput() {

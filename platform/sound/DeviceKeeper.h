@@ -16,8 +16,12 @@ namespace lullabrook {
 // The service thread that looks after an output for the sound engine: it
 // opens the output when a committed snapshot has something to sound, closes
 // it once everything has faded and stayed silent (idle: no stream and no
-// wake-up), and opens it again after a loss. Every call on the output is
-// made from this thread, so a slow or hung sound server never holds up the
+// wake-up), and opens it again after a loss. A loss is what the output
+// reports, or an open stream whose progress (MixFeed::progress) has stood
+// still for kStallTimeout: some backends never notice that their server has
+// gone (SDL 2.26's PipeWire driver keeps waiting on the old connection), so
+// the keeper does not rely on them to. Every call on the output is made from
+// this thread, so a slow or hung sound server never holds up the
 // user-interface thread.
 class DeviceKeeper {
 public:
@@ -29,6 +33,11 @@ public:
     static constexpr std::chrono::milliseconds kReopenInterval{1000};
     // How often an open output is looked at.
     static constexpr std::chrono::milliseconds kStatusInterval{1000};
+    // An open stream whose progress has not moved for this long is lost. A
+    // healthy stream moves many times a second (a pushing one at least
+    // twice), and the check runs with the status look, so a stall is noticed
+    // 1.5 to 2.5 s after it began.
+    static constexpr std::chrono::milliseconds kStallTimeout{1500};
     // Longest wait for the service thread to close the output at the end.
     static constexpr std::chrono::milliseconds kShutdownWait{2000};
 
@@ -57,6 +66,9 @@ private:
     void serviceThread();
     void serviceLoop();
     std::optional<Clock::time_point> manageOutput(Clock::time_point now);
+    // Whether the open stream's progress has stood still for kStallTimeout;
+    // else, when it should be looked at again for that.
+    bool stalled(Clock::time_point now, Clock::time_point& lookAgain);
     void closeOutput();
 
     AudioOutput& m_output;
@@ -81,6 +93,8 @@ private:
     Clock::time_point m_nextOpen;
     std::optional<Clock::time_point> m_silentSince;
     std::optional<Clock::time_point> m_outputWants;  // when the output asked to be called again
+    std::uint64_t m_progress = 0;                    // the feed's progress when last seen to move
+    Clock::time_point m_progressSince;               // when that was
 
     std::thread m_service;  // last: starts after everything above exists
 };
