@@ -402,6 +402,54 @@ TEST_P(SoundDeviceE2e, AHandlerHeldUpBetweenPlayAndVolumeNeverSoundsLouderThanTh
     runtime.removeOutermostReturnHook(hook);
 }
 
+// A server that hangs for 10 s (stopped with SIGSTOP) and then goes on:
+// the stream stops taking audio meanwhile, without any backend reporting a
+// loss, and the sound is back soon after the server answers again. Every
+// operation returns at once while it hangs.
+TEST_P(SoundDeviceE2e, AServerStoppedForTenSecondsPlaysAgainWhenItGoesOn) {
+    auto system = createOutput();
+    auto device = openDevice(*system);
+    auto a = load(*device, "a.wav");
+    a->play(kPlayLooping);
+    a->setVolume(-600);
+    device->commit();
+    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    std::this_thread::sleep_for(300ms);  // the stream is running, not starting
+
+    m_server->freeze();
+    auto finished = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 100; ++i) {
+            a->setVolume(-600 - 150 * (i % 2));
+            device->commit();
+            std::this_thread::sleep_for(100ms);
+        }
+        a->setVolume(-600);
+        device->commit();
+    });
+    const bool returned = finished.wait_for(30s) == std::future_status::ready;
+    m_server->thaw();
+    const auto thawed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(returned) << "the sound layer hung while its server did not answer";
+
+    // When the tone is heard again. Not by the count of samples recorded:
+    // PulseAudio's null sink renders the time it was stopped at once when it
+    // goes on, so the monitor's first seconds after it come in a burst.
+    auto monitor = m_server->recordMonitor();
+    std::optional<std::chrono::steady_clock::duration> backAfter;
+    for (std::size_t from = 0; !backAfter && std::chrono::steady_clock::now() - thawed < 10s;) {
+        ASSERT_TRUE(monitor->waitForSamples(from + 441, 5s));
+        if (peak(monitor->samples(from)) > 0.1)
+            backAfter = std::chrono::steady_clock::now() - thawed;
+        from = monitor->sampleCount();
+    }
+    ASSERT_TRUE(backAfter) << "the sound never came back";
+    EXPECT_LT(*backAfter, 2s) << "the sound came back "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(*backAfter).count()
+                              << " ms after the server";
+    const Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
+    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
+}
+
 // A server that hangs rather than goes away: SDL cannot close its stream
 // until the server answers again, and the end of the program must not wait
 // for that.
