@@ -480,10 +480,11 @@ TEST_P(SoundDeviceE2e, AServerThatStopsAnsweringDoesNotHoldUpTheEnd) {
 
 // A sound server that answers but has no output device at all: the layer
 // is a sound system without devices, which the program reports, and no
-// call crashes.
+// call crashes or hangs. A recording played meanwhile is heard once an
+// output is plugged in, although the layer never had one to start with.
 class SoundSystemWithoutOutput : public ::testing::TestWithParam<Setting> {};
 
-TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNone) {
+TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNoneAndPlaysOnceItHasAnOutput) {
     if (const std::string why = whyNotRun(GetParam()); !why.empty())
         GTEST_SKIP() << why;
     const SettingGuard driver(GetParam());
@@ -497,6 +498,30 @@ TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNone) {
     EXPECT_EQ(system->deviceCount(), 0);
     ASSERT_NE(device, nullptr);
     device->setCooperativeLevel(0x1234, kCooperativeNormal);
+
+    char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    testing::writeFile(folder + "/a.wav", testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+    BufferDescription description{0x80E2, 0};
+    WaveFormat format{};
+    auto a = device->createSoundBufferFromFile(folder + "/a.wav", description, format);
+    std::filesystem::remove_all(folder);
+    a->play(kPlayLooping);
+    a->setVolume(-600);
+    device->commit();
+    std::this_thread::sleep_for(1500ms);  // the layer looks for an output and finds none
+
+    server->addSink();
+    auto monitor = server->recordMonitor();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::size_t from = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(monitor->waitForSamples(from + 2205, 5s));
+        if (peak(monitor->samples(from)) > 0.1)
+            break;
+        from = monitor->sampleCount();
+    }
+    EXPECT_NEAR(toDb(peak(monitor->samples(from))), toDb(0.5) - 6.0, 0.5) << "the tone never sounded";
 }
 
 INSTANTIATE_TEST_SUITE_P(, SoundDeviceE2e, ::testing::ValuesIn(kSettings), settingName);
