@@ -501,7 +501,8 @@ TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNoneAndPl
 
     char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    testing::writeFile(folder + "/a.wav", testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+    testing::writeFile(folder + "/a.wav",
+                       testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
     BufferDescription description{0x80E2, 0};
     WaveFormat format{};
     auto a = device->createSoundBufferFromFile(folder + "/a.wav", description, format);
