@@ -1,3 +1,4 @@
+#include "AbandonedThreads.h"
 #include "Application.h"
 #include "CommandLine.h"
 #include "DesktopShell.h"
@@ -25,9 +26,9 @@ std::vector<std::string> argumentsOf(int argc, char* argv[]) {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+// The whole program; everything it made is gone when it returns, but for
+// the threads it had to leave running (AbandonedThreads).
+int runProgram(int argc, char* argv[]) {
     using lullabrook::CommandLine;
     using lullabrook::SingleInstance;
 
@@ -77,7 +78,7 @@ int main(int argc, char* argv[]) {
     lullabrook::QtProgramEnd programEnd;
     lullabrook::DesktopShell shell;
     lullabrook::Runtime runtime(messageBox, programEnd, shell);
-    lullabrook::Application application(runtime, [] { return lullabrook::createSdlSoundSystem(); });
+    lullabrook::Application application(runtime, [] { return lullabrook::createSoundSystem(); });
 
     // Requests of later starts wait in the socket's queue until the event
     // loop runs, after start-up.
@@ -86,4 +87,13 @@ int main(int argc, char* argv[]) {
         return runtime.exitStatus();
     const int status = QApplication::exec();
     return runtime.hasEnded() ? runtime.exitStatus() : status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // A sound server that hangs at the end leaves a thread of the sound
+    // layer running; the program then ends without destroying its static
+    // objects under it.
+    return lullabrook::AbandonedThreads::endOfMain(runProgram(argc, argv));
 }

@@ -121,28 +121,8 @@ void PrintTo(const Setting& setting, std::ostream* out) {
     *out << setting.name;
 }
 
-// Cases that fail in a setting, with what they do there. They are kept, and
-// reported as skipped, until the output takes a stream that stops asking for
-// data as lost and opens it again: SDL's PipeWire driver never reports the
-// loss of its server. Empty the list then.
-struct WaitingCase {
-    const char* setting;
-    const char* test;
-    const char* failure;
-};
-constexpr WaitingCase kWaiting[] = {
-    {"PipeWireThroughSdlsPipeWireDriver",
-     "AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoundReturnsWithIt",
-     "after the server's restart the sound never comes back (the monitor stays silent)"},
-    {"PipeWireThroughSdlsPipeWireDriver", "AServerThatComesBackWithoutAnOutputIsWaitedForUntilItHasOne",
-     "once the server has an output again the sound never comes back (the monitor stays silent)"},
-    {"PipeWireThroughSdlsPipeWireDriver", "ASinklessServerGivesADeviceAndACountOfNone",
-     "createSoundDevice never returns: SDL waits for PipeWire's default sink for ever"},
-};
-
-// Prepares the running case for its setting: skipped when the server is not
-// installed or the case waits there; else SDL is pointed at its driver
-// (restored by the returned guard).
+// Prepares the running case for its setting: SDL is pointed at its driver
+// (restored when the guard goes).
 class SettingGuard {
 public:
     explicit SettingGuard(const Setting& setting) {
@@ -164,15 +144,11 @@ private:
     std::optional<std::string> m_previous;
 };
 
-// Why the running case does not run in the setting, or "" when it does.
+// Why the running case does not run in the setting (its server is not
+// installed), or "" when it does.
 std::string whyNotRun(const Setting& setting) {
     if (!SoundServer::installed(setting.server))
         return std::string(testing::soundServerName(setting.server)) + ", pactl or parec is not installed";
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    test = test.substr(0, test.find('/'));
-    for (const WaitingCase& waiting : kWaiting)
-        if (setting.name == std::string_view(waiting.setting) && test == waiting.test)
-            return std::string("waits for an output that notices a silent stream: ") + waiting.failure;
     return "";
 }
 
@@ -426,6 +402,54 @@ TEST_P(SoundDeviceE2e, AHandlerHeldUpBetweenPlayAndVolumeNeverSoundsLouderThanTh
     runtime.removeOutermostReturnHook(hook);
 }
 
+// A server that hangs for 10 s (stopped with SIGSTOP) and then goes on:
+// the stream stops taking audio meanwhile, without any backend reporting a
+// loss, and the sound is back soon after the server answers again. Every
+// operation returns at once while it hangs.
+TEST_P(SoundDeviceE2e, AServerStoppedForTenSecondsPlaysAgainWhenItGoesOn) {
+    auto system = createOutput();
+    auto device = openDevice(*system);
+    auto a = load(*device, "a.wav");
+    a->play(kPlayLooping);
+    a->setVolume(-600);
+    device->commit();
+    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    std::this_thread::sleep_for(300ms);  // the stream is running, not starting
+
+    m_server->freeze();
+    auto finished = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 100; ++i) {
+            a->setVolume(-600 - 150 * (i % 2));
+            device->commit();
+            std::this_thread::sleep_for(100ms);
+        }
+        a->setVolume(-600);
+        device->commit();
+    });
+    const bool returned = finished.wait_for(30s) == std::future_status::ready;
+    m_server->thaw();
+    const auto thawed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(returned) << "the sound layer hung while its server did not answer";
+
+    // When the tone is heard again. Not by the count of samples recorded:
+    // PulseAudio's null sink renders the time it was stopped at once when it
+    // goes on, so the monitor's first seconds after it come in a burst.
+    auto monitor = m_server->recordMonitor();
+    std::optional<std::chrono::steady_clock::duration> backAfter;
+    for (std::size_t from = 0; !backAfter && std::chrono::steady_clock::now() - thawed < 10s;) {
+        ASSERT_TRUE(monitor->waitForSamples(from + 441, 5s));
+        if (peak(monitor->samples(from)) > 0.1)
+            backAfter = std::chrono::steady_clock::now() - thawed;
+        from = monitor->sampleCount();
+    }
+    ASSERT_TRUE(backAfter) << "the sound never came back";
+    EXPECT_LT(*backAfter, 2s) << "the sound came back "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(*backAfter).count()
+                              << " ms after the server";
+    const Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
+    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
+}
+
 // A server that hangs rather than goes away: SDL cannot close its stream
 // until the server answers again, and the end of the program must not wait
 // for that.
@@ -456,10 +480,11 @@ TEST_P(SoundDeviceE2e, AServerThatStopsAnsweringDoesNotHoldUpTheEnd) {
 
 // A sound server that answers but has no output device at all: the layer
 // is a sound system without devices, which the program reports, and no
-// call crashes.
+// call crashes or hangs. A recording played meanwhile is heard once an
+// output is plugged in, although the layer never had one to start with.
 class SoundSystemWithoutOutput : public ::testing::TestWithParam<Setting> {};
 
-TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNone) {
+TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNoneAndPlaysOnceItHasAnOutput) {
     if (const std::string why = whyNotRun(GetParam()); !why.empty())
         GTEST_SKIP() << why;
     const SettingGuard driver(GetParam());
@@ -473,6 +498,31 @@ TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNone) {
     EXPECT_EQ(system->deviceCount(), 0);
     ASSERT_NE(device, nullptr);
     device->setCooperativeLevel(0x1234, kCooperativeNormal);
+
+    char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    testing::writeFile(folder + "/a.wav",
+                       testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+    BufferDescription description{0x80E2, 0};
+    WaveFormat format{};
+    auto a = device->createSoundBufferFromFile(folder + "/a.wav", description, format);
+    std::filesystem::remove_all(folder);
+    a->play(kPlayLooping);
+    a->setVolume(-600);
+    device->commit();
+    std::this_thread::sleep_for(1500ms);  // the layer looks for an output and finds none
+
+    server->addSink();
+    auto monitor = server->recordMonitor();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::size_t from = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(monitor->waitForSamples(from + 2205, 5s));
+        if (peak(monitor->samples(from)) > 0.1)
+            break;
+        from = monitor->sampleCount();
+    }
+    EXPECT_NEAR(toDb(peak(monitor->samples(from))), toDb(0.5) - 6.0, 0.5) << "the tone never sounded";
 }
 
 INSTANTIATE_TEST_SUITE_P(, SoundDeviceE2e, ::testing::ValuesIn(kSettings), settingName);
