@@ -1,7 +1,7 @@
-#include "MixerPreview.h"
+#include "app/MixerPreview.h"
 
-#include "AppResources.h"
-#include "SoundCatalogue.h"
+#include "mixer/SoundCatalogue.h"
+#include "windows/AppResources.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "MixerWindowDesign.h"
+#include "app/MixerWindowDesign.h"
 
-#include "AppResources.h"
-#include "WebSiteLauncher.h"
+#include "windows/AppResources.h"
+#include "windows/WebSiteLauncher.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "Application.h"
-#include "CommandLine.h"
-#include "DesktopShell.h"
-#include "QtSeams.h"
-#include "Runtime.h"
-#include "SingleInstance.h"
-#include "SoundSystem.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/SingleInstance.h"
+#include "platform/forms/QtSeams.h"
+#include "platform/forms/Runtime.h"
+#include "platform/shell/DesktopShell.h"
+#include "platform/sound/SoundSystem.h"
 
 #include <QApplication>
 

@@ -23,9 +23,9 @@
 //       (default 120) and prints how often and how deeply the limiter
 //       lowered the gain.
 
-#include "MixRenderer.h"
-#include "RecordingLoader.h"
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
+#include "platform/sound/MixRenderer.h"
+#include "platform/sound/RecordingLoader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "ChannelBuffers.h"
+#include "mixer/ChannelBuffers.h"
 
-#include "Conversions.h"
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
+#include "platform/forms/Conversions.h"
 
 #include <utility>
 

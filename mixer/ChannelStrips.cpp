@@ -1,9 +1,9 @@
-#include "ChannelStrips.h"
+#include "mixer/ChannelStrips.h"
 
-#include "ChannelBuffers.h"
-#include "Conversions.h"
-#include "Picture.h"
-#include "SoundCatalogue.h"
+#include "mixer/ChannelBuffers.h"
+#include "mixer/SoundCatalogue.h"
+#include "platform/forms/Conversions.h"
+#include "platform/forms/Picture.h"
 
 #include <cstdlib>
 

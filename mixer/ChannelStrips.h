@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Color.h"
-#include "ControlArray.h"
-#include "HScrollBar.h"
-#include "Label.h"
+#include "platform/forms/Color.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/HScrollBar.h"
+#include "platform/forms/Label.h"
 
 #include <cstdint>
 #include <string>

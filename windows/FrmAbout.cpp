@@ -1,7 +1,7 @@
-#include "FrmAbout.h"
+#include "windows/FrmAbout.h"
 
-#include "AppResources.h"
-#include "WebSiteLauncher.h"
+#include "windows/AppResources.h"
+#include "windows/WebSiteLauncher.h"
 
 #include <QWidget>
 

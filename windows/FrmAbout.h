@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CommandButton.h"
-#include "Containers.h"
-#include "Form.h"
-#include "Label.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Label.h"
 
 namespace lullabrook {
 

@@ -1,7 +1,7 @@
-#include "FrmInstructions.h"
+#include "windows/FrmInstructions.h"
 
-#include "HelpPage.h"
-#include "WebSiteLauncher.h"
+#include "windows/HelpPage.h"
+#include "windows/WebSiteLauncher.h"
 
 #include <QWidget>
 

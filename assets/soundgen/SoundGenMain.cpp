@@ -7,9 +7,9 @@
 // With file names, only those recordings are made. --report prints each
 // recording's loudness, peaks and offset.
 
-#include "Mastering.h"
-#include "Recipes.h"
-#include "WavWriter.h"
+#include "assets/soundgen/Mastering.h"
+#include "assets/soundgen/Recipes.h"
+#include "assets/soundgen/WavWriter.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,12 +1,12 @@
-#include "FormWindow.h"
+#include "platform/forms/FormWindow.h"
 
-#include "AccessibleFactory.h"
-#include "Conversions.h"
-#include "Form.h"
-#include "LoadedForm.h"
-#include "PaletteColor.h"
-#include "TitleBar.h"
-#include "WindowDecorations.h"
+#include "platform/forms/AccessibleFactory.h"
+#include "platform/forms/Conversions.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/LoadedForm.h"
+#include "platform/forms/PaletteColor.h"
+#include "platform/forms/TitleBar.h"
+#include "platform/forms/WindowDecorations.h"
 
 #include <qdrawutil.h>
 #include <QAccessibleWidget>

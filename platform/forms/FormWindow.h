@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormDesign.h"
-#include "KeyRouter.h"
+#include "platform/forms/FormDesign.h"
+#include "platform/forms/KeyRouter.h"
 
 #include <QAccessible>
 #include <QPointer>

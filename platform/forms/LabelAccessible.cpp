@@ -1,8 +1,8 @@
-#include "LabelAccessible.h"
+#include "platform/forms/LabelAccessible.h"
 
-#include "AccessibleFactory.h"
-#include "Label.h"
-#include "LabelWidget.h"
+#include "platform/forms/AccessibleFactory.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/LabelWidget.h"
 
 namespace lullabrook {
 

@@ -1,4 +1,4 @@
-#include "QtSeams.h"
+#include "platform/forms/QtSeams.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
-#include "ScrollBarAccessible.h"
+#include "platform/forms/ScrollBarAccessible.h"
 
-#include "AccessibleFactory.h"
-#include "HScrollBar.h"
-#include "ScrollBarWidget.h"
+#include "platform/forms/AccessibleFactory.h"
+#include "platform/forms/HScrollBar.h"
+#include "platform/forms/ScrollBarWidget.h"
 
 #include <cmath>
 #include <cstdlib>

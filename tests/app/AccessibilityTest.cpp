@@ -3,7 +3,7 @@
 // windows' roles and names, the volume scroll bars' value texts, the titles'
 // playing state, and the press action that switches a channel.
 
-#include "AppHarness.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Application.h"
-#include "FakeSoundSystem.h"
-#include "Runtime.h"
-#include "SeamFakes.h"
+#include "app/Application.h"
+#include "platform/forms/Runtime.h"
+#include "tests/app/FakeSoundSystem.h"
+#include "tests/support/SeamFakes.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // The command line as the program reads it before Qt starts: its two
 // options, Qt's own options let through, and everything else refused.
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // the About window belongs to, and the title bar the program draws where the
 // desktop leaves it to the program.
 
-#include "AppHarness.h"
-#include "FormWindow.h"
-#include "TitleBar.h"
-#include "WindowDecorations.h"
+#include "platform/forms/FormWindow.h"
+#include "platform/forms/TitleBar.h"
+#include "platform/forms/WindowDecorations.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // recording, a missing cursor file. Each ends the program with a message and
 // leaves the windows as they were at that moment.
 
-#include "AppHarness.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 

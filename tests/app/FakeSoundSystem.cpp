@@ -1,6 +1,6 @@
-#include "FakeSoundSystem.h"
+#include "tests/app/FakeSoundSystem.h"
 
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
 
 namespace lullabrook::testing {
 

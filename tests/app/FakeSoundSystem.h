@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundSystem.h"
+#include "platform/sound/SoundSystem.h"
 
 #include <functional>
 #include <memory>

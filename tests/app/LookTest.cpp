@@ -2,9 +2,9 @@
 // palette, a machine without the titles' font, and a dense screen (ctest runs
 // the DenseScreen tests again with QT_SCALE_FACTOR 1.5 and 2).
 
-#include "AppHarness.h"
-#include "FontSubstitutions.h"
-#include "HelpPage.h"
+#include "platform/forms/FontSubstitutions.h"
+#include "tests/app/AppHarness.h"
+#include "windows/HelpPage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // A later start runs on a thread of its own while the test's event loop
 // lets the first instance answer.
 
-#include "AppHarness.h"
-#include "SingleInstance.h"
-#include "Subprocess.h"
+#include "app/SingleInstance.h"
+#include "tests/app/AppHarness.h"
+#include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // its handlers did to the channels, committed once that handler has
 // returned, never part of it on its own.
 
-#include "AppHarness.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // layer, each with a look at the windows at that moment, checked against the
 // order in which the mixer must set itself up.
 
-#include "AppHarness.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The splash, the menus, the About and Instructions windows, the web-site
 // launcher and the two ways the program ends.
 
-#include "AppHarness.h"
-#include "HelpPage.h"
-#include "KeyInput.h"
+#include "tests/app/AppHarness.h"
+#include "tests/support/KeyInput.h"
+#include "windows/HelpPage.h"
 
 #include <gtest/gtest.h>
 

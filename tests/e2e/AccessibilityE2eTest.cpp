@@ -4,12 +4,12 @@
 // through its press action, as the screen reader user does. What the tree
 // says is checked against what the sound server hears.
 
-#include "AccessibilityBus.h"
-#include "Listener.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
-#include "WestonCompositor.h"
+#include "tests/e2e/Listener.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/e2e/WestonCompositor.h"
+#include "tests/support/AccessibilityBus.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (WM_DELETE_WINDOW) to a window of the display named by DISPLAY, as a
 // window manager's close button would. Scripts use it where xdotool's
 // windowclose would destroy the window instead of asking the program.
-#include "WindowProbe.h"
+#include "tests/e2e/WindowProbe.h"
 
 #include <cstdio>
 #include <cstdlib>

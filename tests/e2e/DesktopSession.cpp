@@ -1,6 +1,6 @@
-#include "DesktopSession.h"
+#include "tests/e2e/DesktopSession.h"
 
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <stdexcept>
 #include <thread>

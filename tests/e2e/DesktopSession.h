@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VirtualDisplay.h"
-#include "WindowManager.h"
-#include "WindowProbe.h"
+#include "tests/e2e/VirtualDisplay.h"
+#include "tests/e2e/WindowManager.h"
+#include "tests/e2e/WindowProbe.h"
 
 #include <chrono>
 #include <optional>

@@ -7,11 +7,11 @@
 // The recordings are pure tones, so the recorded output tells how many
 // times Light Rain plays: once at its default level, never twice.
 
-#include "DesktopSession.h"
-#include "Listener.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
+#include "tests/e2e/DesktopSession.h"
+#include "tests/e2e/Listener.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
 

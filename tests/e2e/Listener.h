@@ -3,9 +3,9 @@
 // Reads the tones of a ProgramFolder's recordings back from the recorded
 // output of the test's sound server.
 
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "ToneMeter.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/e2e/ToneMeter.h"
+#include "tests/support/PulseServer.h"
 
 #include <algorithm>
 #include <array>

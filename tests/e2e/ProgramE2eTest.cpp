@@ -8,11 +8,11 @@
 // one frequency per channel, so the recorded output tells exactly which
 // channels sound and at what level.
 
-#include "DesktopSession.h"
-#include "Listener.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
+#include "tests/e2e/DesktopSession.h"
+#include "tests/e2e/Listener.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // channels sound and at what level. The including test defines
 // LULLABROOK_PROGRAM and LULLABROOK_APP_DIR.
 
-#include "WavBuilder.h"
+#include "tests/support/WavBuilder.h"
 
 #include <stdlib.h>
 #include <array>

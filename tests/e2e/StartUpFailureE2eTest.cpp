@@ -4,10 +4,10 @@
 // standard error, and ends with a failure status once the user closes the
 // message; never a crash, never a hang.
 
-#include "DesktopSession.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
+#include "tests/e2e/DesktopSession.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
 

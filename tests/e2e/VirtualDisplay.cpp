@@ -1,4 +1,4 @@
-#include "VirtualDisplay.h"
+#include "tests/e2e/VirtualDisplay.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>

@@ -4,11 +4,11 @@
 // windows are closed by the compositor's close request, and the screen is
 // read back through Weston's own screenshooter.
 
-#include "Listener.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
-#include "WestonCompositor.h"
+#include "tests/e2e/Listener.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/e2e/WestonCompositor.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/Subprocess.h"
 
 #include <linux/input-event-codes.h>
 

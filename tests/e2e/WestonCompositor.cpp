@@ -1,4 +1,4 @@
-#include "WestonCompositor.h"
+#include "tests/e2e/WestonCompositor.h"
 
 #include <stdlib.h>
 #include <sys/socket.h>

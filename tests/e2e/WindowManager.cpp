@@ -1,4 +1,4 @@
-#include "WindowManager.h"
+#include "tests/e2e/WindowManager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

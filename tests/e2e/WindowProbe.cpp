@@ -1,4 +1,4 @@
-#include "WindowProbe.h"
+#include "tests/e2e/WindowProbe.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

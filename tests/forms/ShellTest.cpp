@@ -1,7 +1,7 @@
 // The desktop shell launcher and the real message-box and end-of-program
 // seams.
-#include "DesktopShell.h"
-#include "QtSeams.h"
+#include "platform/forms/QtSeams.h"
+#include "platform/shell/DesktopShell.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "CommandButton.h"
-#include "Containers.h"
-#include "Form.h"
-#include "HScrollBar.h"
-#include "KeyInput.h"
-#include "Label.h"
-#include "Runtime.h"
-#include "SeamFakes.h"
-#include "Timer.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/HScrollBar.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/Runtime.h"
+#include "platform/forms/Timer.h"
+#include "tests/support/KeyInput.h"
+#include "tests/support/SeamFakes.h"
 
 #include <QApplication>
 #include <QPointer>

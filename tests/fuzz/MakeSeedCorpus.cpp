@@ -1,7 +1,7 @@
 // Writes the fuzzer's seed corpus: small valid WAV files of every accepted
 // kind and a few broken ones, into the folder given as the only argument.
 
-#include "WavBuilder.h"
+#include "tests/support/WavBuilder.h"
 
 #include <cstdio>
 #include <filesystem>

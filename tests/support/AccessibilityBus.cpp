@@ -1,4 +1,4 @@
-#include "AccessibilityBus.h"
+#include "tests/support/AccessibilityBus.h"
 
 #include <signal.h>
 #include <stdlib.h>
