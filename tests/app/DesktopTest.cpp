@@ -44,7 +44,7 @@ TEST(Desktop, TheAboutWindowBelongsToTheMixerEachTimeItShows) {
     h.runtime->boundary([&] { h.main().timerSplash().onTimer(); });
     h.main().menuAbout().action()->trigger();
     check("from Help > About after the splash");
-    h.about().cbClose().widget()->setFocus();
+    h.about().closeButton().widget()->setFocus();
     h.runtime->boundary([&] { h.about().unload(); });
     h.main().menuAbout().action()->trigger();
     check("loaded anew after it was closed");

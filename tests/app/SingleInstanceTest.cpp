@@ -132,11 +132,12 @@ TEST(SecondStart, BringsTheMixerInFrontOfTheSplashAtOnceOrAfterTheRunningHandler
         SCOPED_TRACE(inHandler ? "in a handler" : "idle");
         AppHarness h;
         ASSERT_TRUE(h.startUp());
-        ASSERT_EQ(h.runtime->focusedControl(), &h.about().cbClose());
+        ASSERT_EQ(h.runtime->focusedControl(), &h.about().closeButton());
         if (inHandler) {
             h.runtime->boundary([&] {
                 EXPECT_TRUE(h.app->bringToFront());
-                EXPECT_EQ(h.runtime->focusedControl(), &h.about().cbClose()) << "the handler was interrupted";
+                EXPECT_EQ(h.runtime->focusedControl(), &h.about().closeButton())
+                    << "the handler was interrupted";
             });
         } else {
             EXPECT_TRUE(h.app->bringToFront());
