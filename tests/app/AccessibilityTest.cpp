@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 QAccessibleInterface* accessibleOf(QWidget* widget) {
@@ -134,4 +134,4 @@ TEST(Accessibility, AFailureInAPressedTitlesClickIsReportedAndEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,6 +1,6 @@
 #include "tests/app/AppHarness.h"
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 AppHarness::AppHarness(std::string appFolder) {
     runtime = std::make_unique<Runtime>(messageBox, programEnd, shell, std::move(appFolder));
@@ -47,4 +47,4 @@ std::string AppHarness::greenTitles() {
     return channelList([this](int i) { return title(i).backColor() == rgb(144, 192, 144); });
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

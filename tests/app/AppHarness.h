@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // The whole program on Qt's offscreen platform with recording fakes for the
 // sound layer, message boxes, the shell and the end of the program. The
@@ -40,4 +40,4 @@ public:
     std::unique_ptr<Application> app;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 enum class Action {
@@ -281,4 +281,4 @@ TEST(ChannelStrip, TabMovesAmongTheScrollBarsInChannelOrderAndWraps) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 using Action = CommandLine::Action;
@@ -65,4 +65,4 @@ TEST(CommandLine, VersionIsTheProgramsAndThePackages) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 QWindow* nativeWindow(Form& form) {
@@ -56,9 +56,9 @@ TEST(Desktop, TheAboutWindowBelongsToTheMixerEachTimeItShows) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 // Where the desktop leaves the title bars to the program (a Wayland
@@ -99,4 +99,4 @@ TEST(Desktop, WhereTheProgramDrawsTheTitleBarTheMixerShowsItsCaptionAndOnlyItsBu
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 int setUpRows(AppHarness& h) {
@@ -125,4 +125,4 @@ TEST(StartUpFailure, AMissingCursorFileEndsInTheFirstChannelsSetUp) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 // Relative luminance and contrast ratio of two colours, as the web's
@@ -288,4 +288,4 @@ TEST(DenseScreen, TheTitlesPointerIsDrawnForTheScreensRatio) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

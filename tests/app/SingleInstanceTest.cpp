@@ -30,7 +30,7 @@ inline void PrintTo(SingleInstance::Outcome outcome, std::ostream* out) {
 }
 }  // namespace lullabrook
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,4 +157,4 @@ TEST(SecondStart, AnEndedProgramSaysItIsEnding) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

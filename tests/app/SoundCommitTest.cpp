@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 QPoint leftArrowOf(QScrollBar* bar) {
@@ -74,4 +74,4 @@ TEST(SoundCommit, EachHandlersChannelOperationsAreCommittedTogetherWhenItReturns
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 const char* const kTitles[] = {"Light Waves", "Heavy Waves", "Light Rain", "Heavy Rain",
@@ -117,4 +117,4 @@ TEST(StartUp, RunsInOrderAndEndsWithLightRainPlayingAndTheSplashInFront) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

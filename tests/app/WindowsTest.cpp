@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QWidget>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 void tick(AppHarness& h) {
@@ -253,4 +253,4 @@ TEST(Ending, ClosingTheMixerStopsAndRewindsEveryChannelInOrderThenEnds) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

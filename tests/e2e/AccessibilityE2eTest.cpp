@@ -20,7 +20,7 @@
 #include <optional>
 #include <sstream>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,4 +209,4 @@ TEST_F(AccessibilityE2eTest, TheTreeSaysWhatPlaysAndAPressSwitchesAChannel) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

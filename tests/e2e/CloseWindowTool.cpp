@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     const char* display = std::getenv("DISPLAY");
     try {
         const unsigned long window = std::stoul(argv[1], nullptr, 0);
-        lullabrook::testing::WindowProbe probe(display ? display : "");
+        lullabrook::test::WindowProbe probe(display ? display : "");
         probe.sendCloseRequest(window);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

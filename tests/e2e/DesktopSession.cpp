@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::optional<TopLevelWindow> DesktopSession::windowOf(pid_t pid, const std::str
     }
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

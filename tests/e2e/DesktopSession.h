@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // A private X session for an end-to-end test, as a user's desktop has one:
 // an Xvfb display with a window manager, a probe that reads its windows,
@@ -57,4 +57,4 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_lastClick;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

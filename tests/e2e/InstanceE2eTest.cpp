@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,4 +174,4 @@ TEST_F(InstanceE2eTest, twoStartsAtTheSameMomentMakeOneMixer) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

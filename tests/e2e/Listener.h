@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // The default level of a title click and of Light Rain at start-up: a buffer
 // volume of -1950 hundredths of a decibel.
@@ -111,4 +111,4 @@ private:
     Levels m_last{};
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

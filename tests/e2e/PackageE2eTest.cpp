@@ -17,7 +17,7 @@
 #include <fstream>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,4 +102,4 @@ TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -23,7 +23,7 @@
 #include <optional>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -321,4 +321,4 @@ TEST_F(ProgramE2eTest, helpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -18,7 +18,7 @@
 #include <string>
 #include <system_error>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 inline constexpr int kChannels = 12;
 inline constexpr int kRate = 22050;
@@ -94,4 +94,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

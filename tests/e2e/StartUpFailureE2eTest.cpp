@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +150,4 @@ TEST_F(StartUpFailureE2eTest, aCursorThatIsNotAFileIsReportedAtOnce) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

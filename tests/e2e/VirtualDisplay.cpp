@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -79,4 +79,4 @@ void VirtualDisplay::stop() {
         m_process->stop();
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

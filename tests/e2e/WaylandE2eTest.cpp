@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -228,4 +228,4 @@ TEST_F(WaylandE2eTest, playsUnderTheSplashKeysReachTheMixerAfterItAndClosingEnds
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

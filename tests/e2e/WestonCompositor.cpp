@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -186,4 +186,4 @@ fs::path WestonCompositor::screenshot() {
     return {};
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

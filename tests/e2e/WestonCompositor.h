@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // One top-level window as the compositor sees it.
 struct WaylandWindow {
@@ -69,4 +69,4 @@ private:
     int m_shots = 0;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

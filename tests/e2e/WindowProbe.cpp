@@ -5,7 +5,7 @@
 #include <X11/Xutil.h>
 #include <stdexcept>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 // Errors such as a window that disappeared between two requests must not
@@ -180,4 +180,4 @@ void WindowProbe::sendCloseRequest(unsigned long window) {
     XFlush(m_display);
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -22,10 +22,10 @@
 
 namespace lullabrook::test {
 
-using lullabrook::testing::FakeMessageBox;
-using lullabrook::testing::FakeProgramEnd;
-using lullabrook::testing::FakeShell;
-using lullabrook::testing::typeKey;
+using lullabrook::test::FakeMessageBox;
+using lullabrook::test::FakeProgramEnd;
+using lullabrook::test::FakeShell;
+using lullabrook::test::typeKey;
 
 // The controls a test made, as a form's design keeps its own: the ones that
 // are gone (at the unload) no longer count.

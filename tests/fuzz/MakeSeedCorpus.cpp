@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-using namespace lullabrook::testing;
+using namespace lullabrook::test;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

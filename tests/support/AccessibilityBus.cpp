@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,4 +120,4 @@ void AccessibilityBus::stop() {
     }
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test
