@@ -6,19 +6,10 @@
 
 namespace lullabrook {
 
-namespace {
-
-QAccessibleInterface* createLabelAccessible(const QString& /*className*/, QObject* object) {
-    auto* label = qobject_cast<LabelWidget*>(object);
-    return label ? new LabelAccessible(label) : nullptr;
-}
-
-}  // namespace
-
 LabelAccessible::LabelAccessible(LabelWidget* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
 void LabelAccessible::install() {
-    installAccessibleFactory(createLabelAccessible);
+    installAccessibleFactoryFor<LabelWidget, LabelAccessible>();
 }
 
 LabelWidget* LabelAccessible::labelWidget() const {

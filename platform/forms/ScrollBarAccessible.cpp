@@ -9,20 +9,11 @@
 
 namespace lullabrook {
 
-namespace {
-
-QAccessibleInterface* createScrollBarAccessible(const QString& /*className*/, QObject* object) {
-    auto* bar = qobject_cast<ScrollBarWidget*>(object);
-    return bar ? new ScrollBarAccessible(bar) : nullptr;
-}
-
-}  // namespace
-
 ScrollBarAccessible::ScrollBarAccessible(ScrollBarWidget* bar)
     : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
 
 void ScrollBarAccessible::install() {
-    installAccessibleFactory(createScrollBarAccessible);
+    installAccessibleFactoryFor<ScrollBarWidget, ScrollBarAccessible>();
 }
 
 ScrollBarWidget* ScrollBarAccessible::bar() const {
