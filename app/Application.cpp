@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "HelpPage.h"
-#include "MixerPreview.h"
+#include "app/MixerPreview.h"
+#include "windows/HelpPage.h"
 
 namespace lullabrook {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChannelBuffers.h"
-#include "FrmAbout.h"
-#include "FrmInstructions.h"
-#include "LullabrookForm.h"
+#include "app/LullabrookForm.h"
+#include "mixer/ChannelBuffers.h"
+#include "windows/FrmAbout.h"
+#include "windows/FrmInstructions.h"
 
 namespace lullabrook {
 

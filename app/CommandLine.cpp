@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "Runtime.h"
+#include "platform/forms/Runtime.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "LullabrookForm.h"
+#include "app/LullabrookForm.h"
 
 #include "product/Product.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChannelBuffers.h"
-#include "ChannelStrips.h"
-#include "MixerWindowDesign.h"
-#include "SoundCatalogue.h"
+#include "app/MixerWindowDesign.h"
+#include "mixer/ChannelBuffers.h"
+#include "mixer/ChannelStrips.h"
+#include "mixer/SoundCatalogue.h"
 
 namespace lullabrook {
 

@@ -1,7 +1,7 @@
-#include "MixerPreview.h"
+#include "app/MixerPreview.h"
 
-#include "ChannelStrips.h"
-#include "SoundCatalogue.h"
+#include "mixer/ChannelStrips.h"
+#include "mixer/SoundCatalogue.h"
 #include "product/Product.h"
 
 #include <QPainter>

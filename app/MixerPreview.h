@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MixerWindowDesign.h"
+#include "app/MixerWindowDesign.h"
 #include "product/Catalogue.h"
 
 #include <QImage>

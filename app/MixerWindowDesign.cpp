@@ -1,7 +1,7 @@
-#include "MixerWindowDesign.h"
+#include "app/MixerWindowDesign.h"
 
-#include "WebSiteLauncher.h"
 #include "product/Product.h"
+#include "windows/WebSiteLauncher.h"
 
 #include <QString>
 

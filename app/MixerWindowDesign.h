@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChannelStrips.h"
-#include "Form.h"
-#include "Timer.h"
+#include "mixer/ChannelStrips.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Timer.h"
 
 #include <string>
 

@@ -1,10 +1,11 @@
 // CPU cost of the mixer: twelve voices playing, rendered in blocks of 1024
 // frames (46 ms). The samples do not depend on the block size; the cost
 // does only through the work done once per call, which the steady case
-// shows at 64 and at 22050 frames as well (the SDL output asks for 1536
-// frames at a time; a rewrite of a sound server's queue renders up to a
-// second at once). The counter cpu_us_per_audio_second is the CPU time, in
-// microseconds, that one second of rendered audio costs.
+// shows at 64 and at 22050 frames as well (the SDL output asks for one
+// device buffer at a time, kDeviceFrames in
+// platform/sound/SdlSoundSystem.cpp; a rewrite of a sound server's queue
+// renders up to a second at once). The counter cpu_us_per_audio_second is
+// the CPU time, in microseconds, that one second of rendered audio costs.
 //
 // The voices are noise at -22.8 dBFS RMS, the level of the program's
 // recordings (-19 to -27 dBFS RMS), at twelve levels from 0 to -16.5 dB:
@@ -23,9 +24,9 @@
 //       (default 120) and prints how often and how deeply the limiter
 //       lowered the gain.
 
-#include "MixRenderer.h"
-#include "RecordingLoader.h"
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
+#include "platform/sound/MixRenderer.h"
+#include "platform/sound/RecordingLoader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "ChannelBuffers.h"
+#include "mixer/ChannelBuffers.h"
 
-#include "Conversions.h"
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
+#include "platform/forms/Conversions.h"
 
 #include <utility>
 
@@ -10,7 +10,7 @@ namespace lullabrook {
 ChannelBuffers::ChannelBuffers(SoundSystemFactory createSoundSystem)
     : m_createSoundSystem(std::move(createSoundSystem)) {}
 
-SoundSystem& ChannelBuffers::directX() {
+SoundSystem& ChannelBuffers::rootObject() {
     // The root object is made on first use, by whichever statement needs it.
     if (!objDirectX)
         objDirectX = m_createSoundSystem();
@@ -19,7 +19,7 @@ SoundSystem& ChannelBuffers::directX() {
 
 bool ChannelBuffers::openDevice() {
     try {
-        objDirectSound = directX().createSoundDevice("");
+        objDirectSound = rootObject().createSoundDevice("");
     } catch (const RuntimeError&) {
         return false;
     }
@@ -27,7 +27,7 @@ bool ChannelBuffers::openDevice() {
 }
 
 std::int32_t ChannelBuffers::deviceCount() {
-    return directX().deviceCount();
+    return rootObject().deviceCount();
 }
 
 void ChannelBuffers::setCooperativeLevel(WindowHandle window, std::int32_t level) {

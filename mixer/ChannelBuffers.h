@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundSystem.h"
+#include "platform/sound/SoundSystem.h"
 
 #include <array>
 #include <cstdint>
@@ -47,11 +47,17 @@ public:
     void commit();
 
 private:
-    SoundSystem& directX();
+    // The sound system's root object, made on first use.
+    SoundSystem& rootObject();
     // Slot index 0..15, else error 9; an empty slot is error 91.
     SoundBuffer& buffer(int channel) const;
 
     SoundSystemFactory m_createSoundSystem;
+    // The main window's sound fields keep their traditional names, though
+    // the root object is the SDL sound system today: objDirectX is the root
+    // object, objDirectSound the device, arrBuffers the 16 buffer slots (one
+    // per channel; 12 to 15 stay empty), dsBufferDesc and wfxFormat what
+    // every buffer is created with.
     std::shared_ptr<SoundSystem> objDirectX;
     std::shared_ptr<SoundDevice> objDirectSound;
     std::array<std::shared_ptr<SoundBuffer>, kSlots> arrBuffers{};

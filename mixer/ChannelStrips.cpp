@@ -1,9 +1,9 @@
-#include "ChannelStrips.h"
+#include "mixer/ChannelStrips.h"
 
-#include "ChannelBuffers.h"
-#include "Conversions.h"
-#include "Picture.h"
-#include "SoundCatalogue.h"
+#include "mixer/ChannelBuffers.h"
+#include "mixer/SoundCatalogue.h"
+#include "platform/forms/Conversions.h"
+#include "platform/forms/Picture.h"
 
 #include <cstdlib>
 
@@ -11,7 +11,7 @@ namespace lullabrook {
 
 ChannelStrips::ChannelStrips(TitleLabels& titles, VolumeBars& volumes, ChannelBuffers& buffers,
                              const SoundCatalogue& catalogue)
-    : lblSoundTitle(titles), hsVolume(volumes), arrBuffers(buffers), m_catalogue(catalogue) {}
+    : lblSoundTitle(titles), hsVolume(volumes), m_buffers(buffers), m_catalogue(catalogue) {}
 
 void ChannelStrips::setUpColours() {
     // The colour of an off title is whatever the titles have before any of
@@ -77,18 +77,18 @@ std::int16_t ChannelStrips::defaultLevel() const {
 void ChannelStrips::hsVolume_Change(std::int16_t Index) {
     hsVolume(Index).setFocus();
     if (hsVolume(Index).value() == intVolumeMin) {
-        arrBuffers.stop(Index);
+        m_buffers.stop(Index);
         // Rewound, so that the next start plays the recording from its start.
-        arrBuffers.rewind(Index);
+        m_buffers.rewind(Index);
         lblSoundTitle(Index).setBackColor(lngTitleColor);
         // The colour in words, for a screen reader.
         lblSoundTitle(Index).setAccessibleDescription("Off");
     } else {
         // Requested on every change above the off position, also while the
         // channel plays: it goes on from where it is, at the new level.
-        arrBuffers.playLooping(Index);
+        m_buffers.playLooping(Index);
         const std::int32_t volume = mul16(intVolumeScale, hsVolume(Index).value());
-        arrBuffers.setVolume(Index, volume);
+        m_buffers.setVolume(Index, volume);
         lblSoundTitle(Index).setBackColor(lngActiveColor);
         lblSoundTitle(Index).setAccessibleDescription("Playing");
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Color.h"
-#include "ControlArray.h"
-#include "HScrollBar.h"
-#include "Label.h"
+#include "platform/forms/Color.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/HScrollBar.h"
+#include "platform/forms/Label.h"
 #include "product/Catalogue.h"
 
 #include <cstdint>
@@ -74,9 +74,12 @@ private:
     // Makes bold exactly the titles of the playing channels and of index.
     void subHighlight(std::int16_t index);
 
+    // The main window's controls and fields keep their traditional names
+    // (lblSoundTitle, hsVolume, intVolumeMin, lngActiveColor, ...); what the
+    // strips add follows the house style.
     TitleLabels& lblSoundTitle;
     VolumeBars& hsVolume;
-    ChannelBuffers& arrBuffers;
+    ChannelBuffers& m_buffers;
     const SoundCatalogue& m_catalogue;
 
     std::int16_t intVolumeMax = 0;

@@ -1,6 +1,6 @@
-#include "SoundCatalogue.h"
+#include "mixer/SoundCatalogue.h"
 
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
 #include "product/Catalogue.h"
 #include "product/Product.h"
 

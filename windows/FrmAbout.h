@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CommandButton.h"
-#include "Containers.h"
-#include "Form.h"
-#include "Label.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Label.h"
 
 namespace lullabrook {
 
@@ -16,10 +16,10 @@ class FrmAbout : public Form {
 public:
     explicit FrmAbout(Runtime& runtime);
 
-    Label& lblVersion() const { return *m_lblVersion; }
-    Label& lblProductName() const { return *m_lblProductName; }
-    CommandButton& cbClose() const { return *m_cbClose; }
-    CommandButton& cmdVisitURL() const { return *m_cmdVisitURL; }
+    Label& versionLabel() const { return *lblVersion; }
+    Label& productNameLabel() const { return *lblProductName; }
+    CommandButton& closeButton() const { return *cbClose; }
+    CommandButton& visitButton() const { return *cmdVisitURL; }
 
     // "Version <major>.<minor>.<revision>", plain decimal numbers.
     static std::string versionLine(const AppInfo& app);
@@ -34,14 +34,14 @@ private:
     void cbClose_Click();
     void cmdVisitURL_Click();
 
-    ControlRef<Frame> m_frame1;
-    ControlRef<CommandButton> m_cmdVisitURL;
-    ControlRef<CommandButton> m_cbClose;
-    ControlRef<Image> m_imgLogo;
-    ControlRef<Label> m_lblCopyright;
-    ControlRef<Label> m_lblWarning;
-    ControlRef<Label> m_lblVersion;
-    ControlRef<Label> m_lblProductName;
+    ControlRef<Frame> Frame1;
+    ControlRef<CommandButton> cmdVisitURL;
+    ControlRef<CommandButton> cbClose;
+    ControlRef<Image> imgLogo;
+    ControlRef<Label> lblCopyright;
+    ControlRef<Label> lblWarning;
+    ControlRef<Label> lblVersion;
+    ControlRef<Label> lblProductName;
 };
 
 }  // namespace lullabrook

@@ -1,8 +1,8 @@
-#include "FrmInstructions.h"
+#include "windows/FrmInstructions.h"
 
-#include "HelpPage.h"
-#include "WebSiteLauncher.h"
 #include "product/Product.h"
+#include "windows/HelpPage.h"
+#include "windows/WebSiteLauncher.h"
 
 #include <QWidget>
 
@@ -22,27 +22,27 @@ FormDesign FrmInstructions::design() const {
 }
 
 void FrmInstructions::createControls() {
-    m_cbClose = add<CommandButton>(nullptr);
-    m_cbClose->setGeometryTwips(5280, 9720, 1935, 495);
-    m_cbClose->setCaption("Close");
-    m_cbClose->setFont({"MS Sans Serif", 12, true});
-    m_cbClose->setTabIndex(2);
-    m_cbClose->onClick = [this] { cbClose_Click(); };
+    cbClose = add<CommandButton>(nullptr);
+    cbClose->setGeometryTwips(5280, 9720, 1935, 495);
+    cbClose->setCaption("Close");
+    cbClose->setFont({"MS Sans Serif", 12, true});
+    cbClose->setTabIndex(2);
+    cbClose->onClick = [this] { cbClose_Click(); };
 
-    m_cmdVisitURL = add<CommandButton>(nullptr);
-    m_cmdVisitURL->setGeometryTwips(0, 9720, 3855, 495);
-    m_cmdVisitURL->setCaption(visitButtonCaption());
-    m_cmdVisitURL->setFont({"MS Sans Serif", 9.75, true});
-    m_cmdVisitURL->setTabIndex(1);
-    m_cmdVisitURL->onClick = [this] { cmdVisitURL_Click(); };
+    cmdVisitURL = add<CommandButton>(nullptr);
+    cmdVisitURL->setGeometryTwips(0, 9720, 3855, 495);
+    cmdVisitURL->setCaption(visitButtonCaption());
+    cmdVisitURL->setFont({"MS Sans Serif", 9.75, true});
+    cmdVisitURL->setTabIndex(1);
+    cmdVisitURL->onClick = [this] { cmdVisitURL_Click(); };
 
-    m_picture1 = add<PictureBox>(nullptr);
-    m_picture1->setGeometryTwips(0, 0, 7200, 9690);
-    m_picture1->setTabIndex(0);
-    m_picture1->setAccessibleName("Instructions");
+    Picture1 = add<PictureBox>(nullptr);
+    Picture1->setGeometryTwips(0, 0, 7200, 9690);
+    Picture1->setTabIndex(0);
+    Picture1->setAccessibleName("Instructions");
     // The page is drawn unscaled from the inside's top left corner, for the
     // screen the window opens on.
-    QWidget* inside = m_picture1->contents();
+    QWidget* inside = Picture1->contents();
     auto* page =
         new HelpPage(m_mixerPicture ? m_mixerPicture(inside->devicePixelRatioF()) : QImage(), inside);
     page->move(0, 0);
@@ -50,7 +50,7 @@ void FrmInstructions::createControls() {
 
 HelpPage& FrmInstructions::helpPage() const {
     // The page is what the picture box shows: the one widget inside it.
-    return *m_picture1->contents()->findChild<HelpPage*>(QString(), Qt::FindDirectChildrenOnly);
+    return *Picture1->contents()->findChild<HelpPage*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void FrmInstructions::cbClose_Click() {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CommandButton.h"
-#include "Containers.h"
-#include "Form.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/Form.h"
 
 #include <QImage>
 
@@ -22,9 +22,9 @@ public:
     using MixerPicture = std::function<QImage(qreal devicePixelRatio)>;
     FrmInstructions(Runtime& runtime, MixerPicture mixerPicture);
 
-    PictureBox& picture1() const { return *m_picture1; }
-    CommandButton& cbClose() const { return *m_cbClose; }
-    CommandButton& cmdVisitURL() const { return *m_cmdVisitURL; }
+    PictureBox& picture() const { return *Picture1; }
+    CommandButton& closeButton() const { return *cbClose; }
+    CommandButton& visitButton() const { return *cmdVisitURL; }
     HelpPage& helpPage() const;
 
 protected:
@@ -36,9 +36,9 @@ private:
     void cmdVisitURL_Click();
 
     MixerPicture m_mixerPicture;
-    ControlRef<CommandButton> m_cbClose;
-    ControlRef<CommandButton> m_cmdVisitURL;
-    ControlRef<PictureBox> m_picture1;
+    ControlRef<CommandButton> cbClose;
+    ControlRef<CommandButton> cmdVisitURL;
+    ControlRef<PictureBox> Picture1;
 };
 
 }  // namespace lullabrook

@@ -1,4 +1,4 @@
-#include "HelpPage.h"
+#include "windows/HelpPage.h"
 
 #include <QPainter>
 #include <QTextDocument>

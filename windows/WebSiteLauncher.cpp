@@ -1,6 +1,6 @@
-#include "WebSiteLauncher.h"
+#include "windows/WebSiteLauncher.h"
 
-#include "Runtime.h"
+#include "platform/forms/Runtime.h"
 #include "product/Product.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "IconWriter.h"
+#include "assets/imagegen/IconWriter.h"
 
-#include "BinaryOutput.h"
+#include "assets/BinaryOutput.h"
 
 #include <algorithm>
 #include <cstdio>

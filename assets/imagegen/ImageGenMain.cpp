@@ -10,8 +10,8 @@
 // given (1 when none is), scaled by it: "1 2" makes the design's image and
 // one for screens of twice the pixels, from the same pixel art.
 
-#include "IconWriter.h"
-#include "PngWriter.h"
+#include "assets/imagegen/IconWriter.h"
+#include "assets/imagegen/PngWriter.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "PixelMap.h"
+#include "assets/imagegen/PixelMap.h"
 
 #include <fstream>
 #include <map>

@@ -1,4 +1,4 @@
-#include "PngWriter.h"
+#include "assets/imagegen/PngWriter.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PixelMap.h"
+#include "assets/imagegen/PixelMap.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "Bubble.h"
+#include "assets/soundgen/Bubble.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,7 +1,7 @@
-#include "Layers.h"
-#include "Recipes.h"
-#include "Shapes.h"
-#include "Svf.h"
+#include "assets/soundgen/Layers.h"
+#include "assets/soundgen/Recipes.h"
+#include "assets/soundgen/Shapes.h"
+#include "assets/soundgen/Svf.h"
 
 #include <algorithm>
 #include <cmath>

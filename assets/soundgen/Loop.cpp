@@ -1,4 +1,4 @@
-#include "Loop.h"
+#include "assets/soundgen/Loop.h"
 
 #include <fftw3.h>
 

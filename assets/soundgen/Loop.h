@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Random.h"
+#include "assets/soundgen/Random.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "Mastering.h"
+#include "assets/soundgen/Mastering.h"
 
 #include <ebur128.h>
 

@@ -1,5 +1,5 @@
-#include "Recipes.h"
-#include "Shapes.h"
+#include "assets/soundgen/Recipes.h"
+#include "assets/soundgen/Shapes.h"
 
 #include <cmath>
 

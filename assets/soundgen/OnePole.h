@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Loop.h"
+#include "assets/soundgen/Loop.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "Recipes.h"
+#include "assets/soundgen/Recipes.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Loop.h"
-#include "Random.h"
+#include "assets/soundgen/Loop.h"
+#include "assets/soundgen/Random.h"
 #include "product/Catalogue.h"
 
 #include <cstdint>

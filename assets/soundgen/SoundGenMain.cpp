@@ -7,9 +7,9 @@
 // With file names, only those recordings are made. --report prints each
 // recording's loudness, peaks and offset.
 
-#include "Mastering.h"
-#include "Recipes.h"
-#include "WavWriter.h"
+#include "assets/soundgen/Mastering.h"
+#include "assets/soundgen/Recipes.h"
+#include "assets/soundgen/WavWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,8 +24,10 @@
 namespace {
 
 // Every recording is brought to the same integrated loudness, with its
-// peaks kept under -3.3 dBFS (0.3 dB of margin below the -3 dBFS the
-// mixer's headroom is planned for).
+// sample peaks kept under -3.3 dBFS: 0.3 dB of margin below the -3 dBFS the
+// asset tests hold every recording to, which keeps one recording played
+// alone at full volume 2 dB below the mixer's peak limiter (-1 dBFS), so
+// that it plays unchanged.
 constexpr double kTargetLufs = -24.0;
 constexpr double kCeilingDb = -3.3;
 

@@ -1,7 +1,7 @@
-#include "WavWriter.h"
+#include "assets/soundgen/WavWriter.h"
 
-#include "BinaryOutput.h"
-#include "Loop.h"
+#include "assets/BinaryOutput.h"
+#include "assets/soundgen/Loop.h"
 
 #include <cstdio>
 #include <fstream>

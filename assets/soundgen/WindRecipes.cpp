@@ -1,8 +1,8 @@
-#include "Layers.h"
-#include "OnePole.h"
-#include "Recipes.h"
-#include "Shapes.h"
-#include "Svf.h"
+#include "assets/soundgen/Layers.h"
+#include "assets/soundgen/OnePole.h"
+#include "assets/soundgen/Recipes.h"
+#include "assets/soundgen/Shapes.h"
+#include "assets/soundgen/Svf.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "AccessibleFactory.h"
+#include "platform/forms/AccessibleFactory.h"
 
 #include <algorithm>
 #include <vector>

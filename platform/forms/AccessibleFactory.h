@@ -12,4 +12,19 @@ namespace lullabrook {
 // and the factories answer at the first ask.
 void installAccessibleFactory(QAccessible::InterfaceFactory factory);
 
+// The factory that gives each widget of the class Widget (or derived from
+// it) the interface Accessible, made from the widget; nullptr for any other
+// object.
+template <class Widget, class Accessible>
+QAccessibleInterface* createAccessible(const QString& /*className*/, QObject* object) {
+    auto* widget = qobject_cast<Widget*>(object);
+    return widget ? new Accessible(widget) : nullptr;
+}
+
+// Installs createAccessible<Widget, Accessible>, once.
+template <class Widget, class Accessible>
+void installAccessibleFactoryFor() {
+    installAccessibleFactory(&createAccessible<Widget, Accessible>);
+}
+
 }  // namespace lullabrook

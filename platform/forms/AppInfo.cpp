@@ -1,4 +1,4 @@
-#include "AppInfo.h"
+#include "platform/forms/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

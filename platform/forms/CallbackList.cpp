@@ -1,4 +1,4 @@
-#include "CallbackList.h"
+#include "platform/forms/CallbackList.h"
 
 #include <algorithm>
 

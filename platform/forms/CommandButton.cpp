@@ -1,4 +1,4 @@
-#include "CommandButton.h"
+#include "platform/forms/CommandButton.h"
 
 #include <QPushButton>
 

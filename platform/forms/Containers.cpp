@@ -1,6 +1,6 @@
-#include "Containers.h"
+#include "platform/forms/Containers.h"
 
-#include "PaletteColor.h"
+#include "platform/forms/PaletteColor.h"
 
 #include <QFrame>
 #include <QLabel>

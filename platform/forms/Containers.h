@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Color.h"
-#include "Control.h"
-#include "Picture.h"
+#include "platform/forms/Color.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/Picture.h"
 
 class QLabel;
 class QFrame;

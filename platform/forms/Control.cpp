@@ -1,7 +1,7 @@
-#include "Control.h"
+#include "platform/forms/Control.h"
 
-#include "Conversions.h"
-#include "Runtime.h"
+#include "platform/forms/Conversions.h"
+#include "platform/forms/Runtime.h"
 
 #include <QFocusEvent>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "Conversions.h"
+#include "platform/forms/Conversions.h"
 
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
 
 #include <cmath>
 #include <limits>

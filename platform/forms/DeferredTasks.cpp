@@ -1,4 +1,4 @@
-#include "DeferredTasks.h"
+#include "platform/forms/DeferredTasks.h"
 
 #include <algorithm>
 

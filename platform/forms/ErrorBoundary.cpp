@@ -1,4 +1,4 @@
-#include "ErrorBoundary.h"
+#include "platform/forms/ErrorBoundary.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CallbackList.h"
-#include "DeferredTasks.h"
-#include "RuntimeError.h"
-#include "Seams.h"
+#include "platform/RuntimeError.h"
+#include "platform/forms/CallbackList.h"
+#include "platform/forms/DeferredTasks.h"
+#include "platform/forms/Seams.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "FontSubstitutions.h"
+#include "platform/forms/FontSubstitutions.h"
 
 #include <QFont>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Form.h"
+#include "platform/forms/Form.h"
 
-#include "FormWindow.h"
-#include "LoadedForm.h"
+#include "platform/forms/FormWindow.h"
+#include "platform/forms/LoadedForm.h"
 
 #include <QAction>
 #include <QMenu>

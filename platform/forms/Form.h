@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Control.h"
-#include "ControlArray.h"
-#include "ControlRef.h"
-#include "FormDesign.h"
-#include "MenuItem.h"
-#include "Runtime.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/ControlRef.h"
+#include "platform/forms/FormDesign.h"
+#include "platform/forms/MenuItem.h"
+#include "platform/forms/Runtime.h"
 
 #include <cstdint>
 #include <memory>

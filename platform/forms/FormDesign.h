@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Color.h"
-#include "Picture.h"
+#include "platform/forms/Color.h"
+#include "platform/forms/Picture.h"
 
 #include <optional>
 #include <string>

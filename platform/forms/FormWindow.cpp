@@ -1,12 +1,12 @@
-#include "FormWindow.h"
+#include "platform/forms/FormWindow.h"
 
-#include "AccessibleFactory.h"
-#include "Conversions.h"
-#include "Form.h"
-#include "LoadedForm.h"
-#include "PaletteColor.h"
-#include "TitleBar.h"
-#include "WindowDecorations.h"
+#include "platform/forms/AccessibleFactory.h"
+#include "platform/forms/Conversions.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/LoadedForm.h"
+#include "platform/forms/PaletteColor.h"
+#include "platform/forms/TitleBar.h"
+#include "platform/forms/WindowDecorations.h"
 
 #include <qdrawutil.h>
 #include <QAccessibleWidget>
@@ -65,11 +65,6 @@ public:
     QAccessible::Role role() const override { return static_cast<FormWindow*>(widget())->accessibleRole(); }
 };
 
-QAccessibleInterface* createFormWindowAccessible(const QString& /*className*/, QObject* object) {
-    auto* window = qobject_cast<FormWindow*>(object);
-    return window ? new FormWindowAccessible(window) : nullptr;
-}
-
 // A frame control is a plain QFrame in a form's window, whose role Qt
 // gives as a border, a "frame" on AT-SPI: the word a screen reader uses for
 // a window. It is a group of controls.
@@ -85,7 +80,7 @@ QAccessibleInterface* createFrameAccessible(const QString& /*className*/, QObjec
 
 FormWindow::FormWindow(LoadedForm& loaded, const FormDesign& design)
     : QWidget(nullptr, flagsFor(design, drawsOwnTitleBar(design))), m_loaded(&loaded) {
-    installAccessibleFactory(createFormWindowAccessible);
+    installAccessibleFactoryFor<FormWindow, FormWindowAccessible>();
     installAccessibleFactory(createFrameAccessible);
     m_client = new QWidget(this);
     if (design.border == BorderStyle::FixedDialog)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormDesign.h"
-#include "KeyRouter.h"
+#include "platform/forms/FormDesign.h"
+#include "platform/forms/KeyRouter.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -42,10 +42,6 @@ public:
 
     // The title bar the forms draw, or nullptr where the desktop draws it.
     TitleBar* titleBar() const { return m_titleBar; }
-
-    // Width of the border drawn by us around a dialog without title bar, or
-    // around a window whose title bar we draw, in pixels.
-    int borderWidth() const { return frameWidth(); }
 
     bool tabPressed(QWidget* receiver, bool backwards) override;
     bool keyPreview() const override;

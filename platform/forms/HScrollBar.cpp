@@ -1,7 +1,7 @@
-#include "HScrollBar.h"
+#include "platform/forms/HScrollBar.h"
 
-#include "RuntimeError.h"
-#include "ScrollBarWidget.h"
+#include "platform/RuntimeError.h"
+#include "platform/forms/ScrollBarWidget.h"
 
 #include <QSignalBlocker>
 

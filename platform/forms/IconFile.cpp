@@ -1,4 +1,4 @@
-#include "IconFile.h"
+#include "platform/forms/IconFile.h"
 
 #include <QBuffer>
 #include <QImageReader>

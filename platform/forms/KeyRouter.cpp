@@ -1,4 +1,4 @@
-#include "KeyRouter.h"
+#include "platform/forms/KeyRouter.h"
 
 #include <QKeyEvent>
 #include <QWidget>

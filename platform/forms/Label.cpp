@@ -1,7 +1,7 @@
-#include "Label.h"
+#include "platform/forms/Label.h"
 
-#include "LabelWidget.h"
-#include "PaletteColor.h"
+#include "platform/forms/LabelWidget.h"
+#include "platform/forms/PaletteColor.h"
 
 #include <QCursor>
 

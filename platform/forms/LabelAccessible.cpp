@@ -1,24 +1,15 @@
-#include "LabelAccessible.h"
+#include "platform/forms/LabelAccessible.h"
 
-#include "AccessibleFactory.h"
-#include "Label.h"
-#include "LabelWidget.h"
+#include "platform/forms/AccessibleFactory.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/LabelWidget.h"
 
 namespace lullabrook {
-
-namespace {
-
-QAccessibleInterface* createLabelAccessible(const QString& /*className*/, QObject* object) {
-    auto* label = qobject_cast<LabelWidget*>(object);
-    return label ? new LabelAccessible(label) : nullptr;
-}
-
-}  // namespace
 
 LabelAccessible::LabelAccessible(LabelWidget* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
 void LabelAccessible::install() {
-    installAccessibleFactory(createLabelAccessible);
+    installAccessibleFactoryFor<LabelWidget, LabelAccessible>();
 }
 
 LabelWidget* LabelAccessible::labelWidget() const {

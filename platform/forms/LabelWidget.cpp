@@ -1,6 +1,6 @@
-#include "LabelWidget.h"
+#include "platform/forms/LabelWidget.h"
 
-#include "LabelAccessible.h"
+#include "platform/forms/LabelAccessible.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Label.h"
-#include "Picture.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/Picture.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "LoadedForm.h"
+#include "platform/forms/LoadedForm.h"
 
-#include "Control.h"
-#include "FormWindow.h"
-#include "MenuItem.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/FormWindow.h"
+#include "platform/forms/MenuItem.h"
 
 #include <utility>
 

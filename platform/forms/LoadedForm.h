@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormDesign.h"
+#include "platform/forms/FormDesign.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
-#include "MenuItem.h"
+#include "platform/forms/MenuItem.h"
 
-#include "Runtime.h"
+#include "platform/forms/Runtime.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "PaletteColor.h"
+#include "platform/forms/PaletteColor.h"
 
 #include <QGuiApplication>
 #include <QWidget>

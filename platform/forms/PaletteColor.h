@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Color.h"
+#include "platform/forms/Color.h"
 
 #include <QColor>
 #include <QPalette>

@@ -1,8 +1,8 @@
-#include "Picture.h"
+#include "platform/forms/Picture.h"
 
-#include "IconFile.h"
-#include "RegularFile.h"
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
+#include "platform/files/RegularFile.h"
+#include "platform/forms/IconFile.h"
 
 #include <QBuffer>
 #include <QCursor>

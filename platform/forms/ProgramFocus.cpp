@@ -1,4 +1,4 @@
-#include "ProgramFocus.h"
+#include "platform/forms/ProgramFocus.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "QtSeams.h"
+#include "platform/forms/QtSeams.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -38,11 +38,10 @@ void QtProgramEnd::end(int status) {
     if (m_ended)
         return;
     m_ended = true;
-    m_status = status;
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     // Leaves the main loop and any nested one (a modal dialog); before
-    // exec() there is none, and main() returns status() itself.
+    // exec() there is none, and main() returns the runtime's exit status.
     if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(status);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Seams.h"
+#include "platform/forms/Seams.h"
 
 namespace lullabrook {
 
@@ -15,17 +15,15 @@ public:
 // The end of the program on Qt: hides every top-level window at once (no
 // close requests), then leaves every running event loop with the status.
 // When no event loop runs yet (the end came during start-up, before main()
-// entered exec()), main() reads ended() and status() and returns the status
-// without entering exec().
+// entered exec()), it only hides the windows: main() asks the runtime
+// whether the program has ended and returns its status without entering
+// exec(). A second end does nothing.
 class QtProgramEnd : public ProgramEnd {
 public:
     void end(int status) override;
-    bool ended() const { return m_ended; }
-    int status() const { return m_status; }
 
 private:
     bool m_ended = false;
-    int m_status = 0;
 };
 
 }  // namespace lullabrook

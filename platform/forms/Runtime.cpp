@@ -1,7 +1,7 @@
-#include "Runtime.h"
+#include "platform/forms/Runtime.h"
 
-#include "FontSubstitutions.h"
-#include "KeyRouter.h"
+#include "platform/forms/FontSubstitutions.h"
+#include "platform/forms/KeyRouter.h"
 
 #include <QGuiApplication>
 #include <QObject>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AppInfo.h"
-#include "ErrorBoundary.h"
-#include "ProgramFocus.h"
-#include "RuntimeError.h"
-#include "Seams.h"
-#include "SessionEnd.h"
+#include "platform/RuntimeError.h"
+#include "platform/forms/AppInfo.h"
+#include "platform/forms/ErrorBoundary.h"
+#include "platform/forms/ProgramFocus.h"
+#include "platform/forms/Seams.h"
+#include "platform/forms/SessionEnd.h"
 
 #include <functional>
 #include <memory>

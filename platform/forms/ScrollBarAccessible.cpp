@@ -1,28 +1,19 @@
-#include "ScrollBarAccessible.h"
+#include "platform/forms/ScrollBarAccessible.h"
 
-#include "AccessibleFactory.h"
-#include "HScrollBar.h"
-#include "ScrollBarWidget.h"
+#include "platform/forms/AccessibleFactory.h"
+#include "platform/forms/HScrollBar.h"
+#include "platform/forms/ScrollBarWidget.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace lullabrook {
 
-namespace {
-
-QAccessibleInterface* createScrollBarAccessible(const QString& /*className*/, QObject* object) {
-    auto* bar = qobject_cast<ScrollBarWidget*>(object);
-    return bar ? new ScrollBarAccessible(bar) : nullptr;
-}
-
-}  // namespace
-
 ScrollBarAccessible::ScrollBarAccessible(ScrollBarWidget* bar)
     : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
 
 void ScrollBarAccessible::install() {
-    installAccessibleFactory(createScrollBarAccessible);
+    installAccessibleFactoryFor<ScrollBarWidget, ScrollBarAccessible>();
 }
 
 ScrollBarWidget* ScrollBarAccessible::bar() const {

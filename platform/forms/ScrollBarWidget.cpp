@@ -1,7 +1,7 @@
-#include "ScrollBarWidget.h"
+#include "platform/forms/ScrollBarWidget.h"
 
-#include "PaletteColor.h"
-#include "ScrollBarAccessible.h"
+#include "platform/forms/PaletteColor.h"
+#include "platform/forms/ScrollBarAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HScrollBar.h"
+#include "platform/forms/HScrollBar.h"
 
 #include <QPointer>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
-#include "SessionEnd.h"
+#include "platform/forms/SessionEnd.h"
 
-#include "ErrorBoundary.h"
+#include "platform/forms/ErrorBoundary.h"
 
 namespace lullabrook {
 

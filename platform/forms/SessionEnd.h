@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CallbackList.h"
+#include "platform/forms/CallbackList.h"
 
 #include <functional>
 #include <utility>

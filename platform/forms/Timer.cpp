@@ -1,6 +1,6 @@
-#include "Timer.h"
+#include "platform/forms/Timer.h"
 
-#include "Runtime.h"
+#include "platform/forms/Runtime.h"
 
 #include <QTimer>
 #include <QWidget>

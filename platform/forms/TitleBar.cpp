@@ -1,4 +1,4 @@
-#include "TitleBar.h"
+#include "platform/forms/TitleBar.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "WindowDecorations.h"
+#include "platform/forms/WindowDecorations.h"
 
 #include <QGuiApplication>
 #include <QString>

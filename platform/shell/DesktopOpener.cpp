@@ -1,4 +1,4 @@
-#include "DesktopOpener.h"
+#include "platform/shell/DesktopOpener.h"
 
 #include <fcntl.h>
 #include <spawn.h>

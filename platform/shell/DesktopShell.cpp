@@ -1,6 +1,6 @@
-#include "DesktopShell.h"
+#include "platform/shell/DesktopShell.h"
 
-#include "DesktopOpener.h"
+#include "platform/shell/DesktopOpener.h"
 
 #include <cctype>
 

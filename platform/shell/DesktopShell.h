@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Seams.h"
+#include "platform/forms/Seams.h"
 
 #include <QUrl>
 

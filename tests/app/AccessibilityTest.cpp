@@ -3,7 +3,7 @@
 // windows' roles and names, the volume scroll bars' value texts, the titles'
 // playing state, and the press action that switches a channel.
 
-#include "AppHarness.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 QAccessibleInterface* accessibleOf(QWidget* widget) {
@@ -134,4 +134,4 @@ TEST(Accessibility, AFailureInAPressedTitlesClickIsReportedAndEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,9 +1,9 @@
-#include "AppHarness.h"
+#include "tests/app/AppHarness.h"
 
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 QRect scrollBarPart(QScrollBar* bar, QStyle::SubControl part) {
     QStyleOptionSlider option;
@@ -64,4 +64,4 @@ std::string AppHarness::greenTitles() {
     return channelList([this](int i) { return title(i).backColor() == rgb(144, 192, 144); });
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Application.h"
-#include "FakeSoundSystem.h"
-#include "Runtime.h"
-#include "SeamFakes.h"
+#include "app/Application.h"
+#include "platform/forms/Runtime.h"
+#include "tests/app/FakeSoundSystem.h"
+#include "tests/support/SeamFakes.h"
 
 #include <QRect>
 #include <QStyle>
@@ -13,7 +13,7 @@
 
 class QScrollBar;
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // Where a part of a horizontal scroll bar lies (an arrow, the thumb, the
 // groove, a page area), in the bar's own pixels, as its style draws it now:
@@ -50,4 +50,4 @@ public:
     std::unique_ptr<Application> app;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

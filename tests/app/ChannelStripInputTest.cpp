@@ -2,8 +2,8 @@
 // scroll bars and titles, on Qt's offscreen platform, each checked for the
 // value it leaves, the sound calls it makes and the highlight it shows.
 
-#include "AppHarness.h"
-#include "KeyInput.h"
+#include "tests/app/AppHarness.h"
+#include "tests/support/KeyInput.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 enum class Action {
@@ -269,4 +269,4 @@ TEST(ChannelStrip, TabMovesAmongTheScrollBarsInChannelOrderAndWraps) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

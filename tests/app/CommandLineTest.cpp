@@ -1,11 +1,11 @@
 // The command line as the program reads it before Qt starts: its two
 // options, Qt's own options let through, and everything else refused.
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 using Action = CommandLine::Action;
@@ -65,4 +65,4 @@ TEST(CommandLine, VersionIsTheProgramsAndThePackages) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

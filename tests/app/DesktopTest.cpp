@@ -2,10 +2,10 @@
 // the About window belongs to, and the title bar the program draws where the
 // desktop leaves it to the program.
 
-#include "AppHarness.h"
-#include "FormWindow.h"
-#include "TitleBar.h"
-#include "WindowDecorations.h"
+#include "platform/forms/FormWindow.h"
+#include "platform/forms/TitleBar.h"
+#include "platform/forms/WindowDecorations.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 QWindow* nativeWindow(Form& form) {
@@ -44,7 +44,7 @@ TEST(Desktop, TheAboutWindowBelongsToTheMixerEachTimeItShows) {
     h.runtime->boundary([&] { h.main().timerSplash().onTimer(); });
     h.main().menuAbout().action()->trigger();
     check("from Help > About after the splash");
-    h.about().cbClose().widget()->setFocus();
+    h.about().closeButton().widget()->setFocus();
     h.runtime->boundary([&] { h.about().unload(); });
     h.main().menuAbout().action()->trigger();
     check("loaded anew after it was closed");
@@ -56,9 +56,9 @@ TEST(Desktop, TheAboutWindowBelongsToTheMixerEachTimeItShows) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 // Where the desktop leaves the title bars to the program (a Wayland
@@ -99,4 +99,4 @@ TEST(Desktop, WhereTheProgramDrawsTheTitleBarTheMixerShowsItsCaptionAndOnlyItsBu
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -2,7 +2,7 @@
 // recording, a missing cursor file. Each ends the program with a message and
 // leaves the windows as they were at that moment.
 
-#include "AppHarness.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 int setUpRows(AppHarness& h) {
@@ -125,4 +125,4 @@ TEST(StartUpFailure, AMissingCursorFileEndsInTheFirstChannelsSetUp) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

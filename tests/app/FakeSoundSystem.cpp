@@ -1,8 +1,8 @@
-#include "FakeSoundSystem.h"
+#include "tests/app/FakeSoundSystem.h"
 
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 namespace {
 
@@ -86,4 +86,4 @@ void FakeSoundSystem::record(const std::string& line) {
         onCall(line);
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

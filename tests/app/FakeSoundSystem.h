@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundSystem.h"
+#include "platform/sound/SoundSystem.h"
 
 #include <functional>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // A sound layer that plays nothing and writes down every call, in order, as
 // one line each ("play 2 1", "volume 2 -1950", "stop 4", "rewind 4",
@@ -57,4 +57,4 @@ private:
     std::vector<std::shared_ptr<BufferState>> m_buffers;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

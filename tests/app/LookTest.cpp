@@ -2,9 +2,9 @@
 // palette, a machine without the titles' font, and a dense screen (ctest runs
 // the DenseScreen tests again with QT_SCALE_FACTOR 1.5 and 2).
 
-#include "AppHarness.h"
-#include "FontSubstitutions.h"
-#include "HelpPage.h"
+#include "platform/forms/FontSubstitutions.h"
+#include "tests/app/AppHarness.h"
+#include "windows/HelpPage.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 // Relative luminance and contrast ratio of two colours, as the web's
@@ -116,15 +116,15 @@ TEST(DarkPalette, EveryTextStandsOutFromItsBackColour) {
         {"a title that is off", client, h.title(5).widget()->geometry().adjusted(2, 2, -2, -2)},
         {"the File menu", menu, menuBar->actionGeometry(menuBar->actions().at(0))},
         {"the Help menu", menu, menuBar->actionGeometry(menuBar->actions().at(1))},
-        {"About: the product name", grabbed(h.about().lblProductName().widget()),
-         inside(h.about().lblProductName().widget())},
-        {"About: the version", grabbed(h.about().lblVersion().widget()),
-         inside(h.about().lblVersion().widget())},
-        {"About: Close", grabbed(h.about().cbClose().widget()), inside(h.about().cbClose().widget())},
-        {"Instructions: Close", grabbed(h.instructions().cbClose().widget()),
-         inside(h.instructions().cbClose().widget())},
-        {"Instructions: the visit button", grabbed(h.instructions().cmdVisitURL().widget()),
-         inside(h.instructions().cmdVisitURL().widget())},
+        {"About: the product name", grabbed(h.about().productNameLabel().widget()),
+         inside(h.about().productNameLabel().widget())},
+        {"About: the version", grabbed(h.about().versionLabel().widget()),
+         inside(h.about().versionLabel().widget())},
+        {"About: Close", grabbed(h.about().closeButton().widget()), inside(h.about().closeButton().widget())},
+        {"Instructions: Close", grabbed(h.instructions().closeButton().widget()),
+         inside(h.instructions().closeButton().widget())},
+        {"Instructions: the visit button", grabbed(h.instructions().visitButton().widget()),
+         inside(h.instructions().visitButton().widget())},
     };
     for (const Text& text : texts) {
         SCOPED_TRACE(text.what);
@@ -288,4 +288,4 @@ TEST(DenseScreen, TheTitlesPointerIsDrawnForTheScreensRatio) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

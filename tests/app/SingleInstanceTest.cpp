@@ -3,9 +3,9 @@
 // A later start runs on a thread of its own while the test's event loop
 // lets the first instance answer.
 
-#include "AppHarness.h"
-#include "SingleInstance.h"
-#include "Subprocess.h"
+#include "app/SingleInstance.h"
+#include "tests/app/AppHarness.h"
+#include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ inline void PrintTo(SingleInstance::Outcome outcome, std::ostream* out) {
 }
 }  // namespace lullabrook
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -132,11 +132,12 @@ TEST(SecondStart, BringsTheMixerInFrontOfTheSplashAtOnceOrAfterTheRunningHandler
         SCOPED_TRACE(inHandler ? "in a handler" : "idle");
         AppHarness h;
         ASSERT_TRUE(h.startUp());
-        ASSERT_EQ(h.runtime->focusedControl(), &h.about().cbClose());
+        ASSERT_EQ(h.runtime->focusedControl(), &h.about().closeButton());
         if (inHandler) {
             h.runtime->boundary([&] {
                 EXPECT_TRUE(h.app->bringToFront());
-                EXPECT_EQ(h.runtime->focusedControl(), &h.about().cbClose()) << "the handler was interrupted";
+                EXPECT_EQ(h.runtime->focusedControl(), &h.about().closeButton())
+                    << "the handler was interrupted";
             });
         } else {
             EXPECT_TRUE(h.app->bringToFront());
@@ -156,4 +157,4 @@ TEST(SecondStart, AnEndedProgramSaysItIsEnding) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -2,7 +2,7 @@
 // its handlers did to the channels, committed once that handler has
 // returned, never part of it on its own.
 
-#include "AppHarness.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 // Every commit came before the first of the calls or after the last: none
@@ -61,4 +61,4 @@ TEST(SoundCommit, EachHandlersChannelOperationsAreCommittedTogetherWhenItReturns
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

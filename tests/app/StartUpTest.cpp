@@ -2,7 +2,7 @@
 // layer, each with a look at the windows at that moment, checked against the
 // order in which the mixer must set itself up.
 
-#include "AppHarness.h"
+#include "tests/app/AppHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 const char* const kTitles[] = {"Light Waves", "Heavy Waves", "Light Rain", "Heavy Rain",
@@ -103,9 +103,9 @@ TEST(StartUp, RunsInOrderAndEndsWithLightRainPlayingAndTheSplashInFront) {
     EXPECT_EQ(h.main().strips().titleColor(), SystemColor::ButtonFace);
     EXPECT_EQ(h.main().strips().activeColor(), 0x0090C090u);
     EXPECT_TRUE(h.about().isVisible());
-    EXPECT_EQ(h.runtime->focusedControl(), &h.about().cbClose());
-    EXPECT_EQ(h.about().lblVersion().caption(), "Version 0.9.13");
-    EXPECT_EQ(h.about().lblProductName().caption(), "Lullabrook");
+    EXPECT_EQ(h.runtime->focusedControl(), &h.about().closeButton());
+    EXPECT_EQ(h.about().versionLabel().caption(), "Version 0.9.13");
+    EXPECT_EQ(h.about().productNameLabel().caption(), "Lullabrook");
     EXPECT_EQ(h.main().timerSplash().interval(), 5000);
     EXPECT_EQ(h.main().window()->windowTitle().toStdString(), "lullabrook.example");
     // A fixed-size mixer of 176 x 314 logical pixels below its menu bar.
@@ -117,4 +117,4 @@ TEST(StartUp, RunsInOrderAndEndsWithLightRainPlayingAndTheSplashInFront) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

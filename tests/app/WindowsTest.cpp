@@ -1,9 +1,9 @@
 // The splash, the menus, the About and Instructions windows, the web-site
 // launcher and the two ways the program ends.
 
-#include "AppHarness.h"
-#include "HelpPage.h"
-#include "KeyInput.h"
+#include "tests/app/AppHarness.h"
+#include "tests/support/KeyInput.h"
+#include "windows/HelpPage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QWidget>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 void tick(AppHarness& h) {
@@ -38,10 +38,10 @@ TEST(Splash, TickHidesAShownSplashAndHelpAboutShowsItAgainWithoutReloading) {
     EXPECT_FALSE(h.about().isVisible());
     EXPECT_EQ(h.main().timerSplash().interval(), 0);
     // A mark that a new load would overwrite.
-    h.about().lblVersion().setCaption("kept");
+    h.about().versionLabel().setCaption("kept");
     choose(h, h.main().menuAbout());
     EXPECT_TRUE(h.about().isVisible());
-    EXPECT_EQ(h.about().lblVersion().caption(), "kept");
+    EXPECT_EQ(h.about().versionLabel().caption(), "kept");
 }
 
 TEST(Splash, WhenTheSplashGoesTheMixerHasTheKeyboardAgain) {
@@ -49,11 +49,11 @@ TEST(Splash, WhenTheSplashGoesTheMixerHasTheKeyboardAgain) {
         SCOPED_TRACE(how);
         AppHarness h;
         ASSERT_TRUE(h.startUp());
-        ASSERT_EQ(h.runtime->focusedControl(), &h.about().cbClose());
+        ASSERT_EQ(h.runtime->focusedControl(), &h.about().closeButton());
         if (std::string(how) == "tick")
             tick(h);
         else
-            typeKey(h.about().cbClose().widget(), Qt::Key_Escape);
+            typeKey(h.about().closeButton().widget(), Qt::Key_Escape);
         EXPECT_FALSE(h.about().isVisible());
         // The focus is back on the scroll bar that had it, Light Rain's.
         EXPECT_EQ(h.focusedVolume(), 2);
@@ -67,7 +67,7 @@ TEST(Splash, WhenTheSplashGoesTheMixerHasTheKeyboardAgain) {
 TEST(Splash, SplashClosedBeforeTheTickStaysAwayAndComesBackFilled) {
     AppHarness h;
     ASSERT_TRUE(h.startUp());
-    h.about().cbClose().click();
+    h.about().closeButton().click();
     EXPECT_FALSE(h.about().isLoaded());
     tick(h);
     // Hiding a closed window loads it again, unseen.
@@ -76,14 +76,14 @@ TEST(Splash, SplashClosedBeforeTheTickStaysAwayAndComesBackFilled) {
     EXPECT_TRUE(h.messageBox.shown.empty());
     choose(h, h.main().menuAbout());
     EXPECT_TRUE(h.about().isVisible());
-    EXPECT_EQ(h.about().lblVersion().caption(), "Version 0.9.13");
-    EXPECT_EQ(h.about().lblProductName().caption(), "Lullabrook");
+    EXPECT_EQ(h.about().versionLabel().caption(), "Version 0.9.13");
+    EXPECT_EQ(h.about().productNameLabel().caption(), "Lullabrook");
 }
 
 TEST(Splash, AboutReopenedThroughTheMenuBeforeTheTickIsHiddenByIt) {
     AppHarness h;
     ASSERT_TRUE(h.startUp());
-    h.about().cbClose().click();
+    h.about().closeButton().click();
     choose(h, h.main().menuAbout());
     ASSERT_TRUE(h.about().isVisible());
     tick(h);
@@ -103,8 +103,8 @@ TEST(About, CharacterKeysCloseItOtherKeysDoNot) {
     for (const Key& k : keys) {
         SCOPED_TRACE(QTest::toString(k.key));
         h.about().show();
-        h.about().cbClose().setFocus();
-        typeKey(h.about().cbClose().widget(), k.key);
+        h.about().closeButton().setFocus();
+        typeKey(h.about().closeButton().widget(), k.key);
         EXPECT_EQ(h.about().isLoaded(), !k.closes);
     }
     // Closing the splash by a key leaves the timer's later tick harmless.
@@ -122,15 +122,15 @@ TEST(Menus, HelpItemsShowOneWindowEach) {
     EXPECT_EQ(h.instructions().window(), first);
     EXPECT_TRUE(h.instructions().isVisible());
     EXPECT_EQ(h.instructions().clientArea()->size(), QSize(480, 684));
-    EXPECT_EQ(h.runtime->focusedControl(), &h.instructions().picture1());
+    EXPECT_EQ(h.runtime->focusedControl(), &h.instructions().picture());
     EXPECT_EQ(h.instructions().window()->windowTitle().toStdString(), "Lullabrook Instructions");
 
     // Resizing moves nothing.
-    const QPoint closeAt = h.instructions().cbClose().widget()->pos();
+    const QPoint closeAt = h.instructions().closeButton().widget()->pos();
     h.instructions().window()->resize(h.instructions().window()->size() + QSize(200, 100));
-    EXPECT_EQ(h.instructions().cbClose().widget()->pos(), closeAt);
+    EXPECT_EQ(h.instructions().closeButton().widget()->pos(), closeAt);
 
-    h.instructions().cbClose().click();
+    h.instructions().closeButton().click();
     EXPECT_FALSE(h.instructions().isLoaded());
     choose(h, h.main().menuInstructions());
     EXPECT_TRUE(h.instructions().isVisible());
@@ -141,16 +141,16 @@ TEST(Instructions, TabGoesPictureVisitCloseAndSpacePressesTheButton) {
     ASSERT_TRUE(h.startUp());
     choose(h, h.main().menuInstructions());
     FrmInstructions& w = h.instructions();
-    ASSERT_EQ(h.runtime->focusedControl(), &w.picture1());
-    typeKey(w.picture1().widget(), Qt::Key_Tab);
-    EXPECT_EQ(h.runtime->focusedControl(), &w.cmdVisitURL());
-    typeKey(w.cmdVisitURL().widget(), Qt::Key_Space);
+    ASSERT_EQ(h.runtime->focusedControl(), &w.picture());
+    typeKey(w.picture().widget(), Qt::Key_Tab);
+    EXPECT_EQ(h.runtime->focusedControl(), &w.visitButton());
+    typeKey(w.visitButton().widget(), Qt::Key_Space);
     EXPECT_EQ(h.shell.addresses, std::vector<std::string>{"lullabrook.example"});
     EXPECT_TRUE(w.isVisible());
-    typeKey(w.cmdVisitURL().widget(), Qt::Key_Tab);
-    EXPECT_EQ(h.runtime->focusedControl(), &w.cbClose());
-    typeKey(w.cbClose().widget(), Qt::Key_Tab);
-    EXPECT_EQ(h.runtime->focusedControl(), &w.picture1());
+    typeKey(w.visitButton().widget(), Qt::Key_Tab);
+    EXPECT_EQ(h.runtime->focusedControl(), &w.closeButton());
+    typeKey(w.closeButton().widget(), Qt::Key_Tab);
+    EXPECT_EQ(h.runtime->focusedControl(), &w.picture());
 }
 
 TEST(HelpPage, ShowsTheSectionsAndTheMixerInItsFrame) {
@@ -195,7 +195,7 @@ TEST_P(Launcher, ReportsFailureOnlyForResultsOf32OrLessAndLeavesTheWindowOpen) {
     ASSERT_TRUE(h.startUp());
     h.shell.result = GetParam().result;
     choose(h, h.main().menuInstructions());
-    for (CommandButton* visit : {&h.about().cmdVisitURL(), &h.instructions().cmdVisitURL()}) {
+    for (CommandButton* visit : {&h.about().visitButton(), &h.instructions().visitButton()}) {
         h.messageBox.shown.clear();
         visit->click();
         if (GetParam().failureShown) {
@@ -211,8 +211,8 @@ TEST_P(Launcher, ReportsFailureOnlyForResultsOf32OrLessAndLeavesTheWindowOpen) {
     EXPECT_TRUE(h.instructions().isVisible());
     EXPECT_EQ(h.shell.addresses, (std::vector<std::string>{"lullabrook.example", "lullabrook.example"}));
     // Each click is one launch.
-    h.about().cmdVisitURL().click();
-    h.about().cmdVisitURL().click();
+    h.about().visitButton().click();
+    h.about().visitButton().click();
     EXPECT_EQ(h.shell.addresses.size(), 4u);
     EXPECT_FALSE(h.runtime->hasEnded());
 }
@@ -253,4 +253,4 @@ TEST(Ending, ClosingTheMixerStopsAndRewindsEveryChannelInOrderThenEnds) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

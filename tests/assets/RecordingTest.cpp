@@ -3,7 +3,7 @@
 // loop comes round, the spectra of the coloured noises, descriptors that
 // tell the nature sounds apart, and in the storms what a loop would repeat.
 
-#include "SignalAnalysis.h"
+#include "tests/assets/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 

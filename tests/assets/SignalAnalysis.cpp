@@ -1,4 +1,4 @@
-#include "SignalAnalysis.h"
+#include "tests/assets/SignalAnalysis.h"
 
 #include <ebur128.h>
 #include <fftw3.h>

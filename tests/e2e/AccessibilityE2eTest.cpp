@@ -4,8 +4,8 @@
 // through its press action, as the screen reader user does. What the tree
 // says is checked against what the sound server hears.
 
-#include "AccessibilityBus.h"
-#include "WaylandE2eFixture.h"
+#include "tests/e2e/WaylandE2eFixture.h"
+#include "tests/support/AccessibilityBus.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <optional>
 #include <sstream>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -175,4 +175,4 @@ TEST_F(AccessibilityE2eTest, TheTreeSaysWhatPlaysAndAPressSwitchesAChannel) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -2,7 +2,7 @@
 // (WM_DELETE_WINDOW) to a window of the display named by DISPLAY, as a
 // window manager's close button would. Scripts use it where xdotool's
 // windowclose would destroy the window instead of asking the program.
-#include "WindowProbe.h"
+#include "tests/e2e/WindowProbe.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     const char* display = std::getenv("DISPLAY");
     try {
         const unsigned long window = std::stoul(argv[1], nullptr, 0);
-        lullabrook::testing::WindowProbe probe(display ? display : "");
+        lullabrook::test::WindowProbe probe(display ? display : "");
         probe.sendCloseRequest(window);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

@@ -5,14 +5,14 @@
 // server are missing, then the session and the program's folder, and by
 // default the recorded sound server of E2eFixture.
 
-#include "DesktopSession.h"
-#include "E2eFixture.h"
+#include "tests/e2e/DesktopSession.h"
+#include "tests/e2e/E2eFixture.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 class DesktopE2eFixture : public E2eFixture {
 protected:
@@ -46,4 +46,4 @@ private:
     Sound m_sound;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,11 +1,11 @@
-#include "DesktopSession.h"
+#include "tests/e2e/DesktopSession.h"
 
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::optional<TopLevelWindow> DesktopSession::windowOf(pid_t pid, const std::str
     }
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

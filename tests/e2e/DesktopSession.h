@@ -1,15 +1,15 @@
 #pragma once
 
-#include "VirtualDisplay.h"
-#include "WindowManager.h"
-#include "WindowProbe.h"
+#include "tests/e2e/VirtualDisplay.h"
+#include "tests/e2e/WindowManager.h"
+#include "tests/e2e/WindowProbe.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // A private X session for an end-to-end test, as a user's desktop has one:
 // an Xvfb display with a window manager, a probe that reads its windows,
@@ -59,4 +59,4 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_lastClick;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -7,10 +7,10 @@
 // the test's session (an X display, a Wayland compositor). The fixture of
 // each test adds its session and what only it needs.
 
-#include "Listener.h"
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
+#include "tests/e2e/Listener.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // The mixer's caption, by which the tests find its window, and the title of
 // the program's message boxes.
@@ -89,4 +89,4 @@ protected:
     Clock::time_point m_started;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

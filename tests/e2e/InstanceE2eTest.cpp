@@ -7,7 +7,7 @@
 // The recordings are pure tones, so the recorded output tells how many
 // times Light Rain plays: once at its default level, never twice.
 
-#include "DesktopE2eFixture.h"
+#include "tests/e2e/DesktopE2eFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -145,4 +145,4 @@ TEST_F(InstanceE2eTest, twoStartsAtTheSameMomentMakeOneMixer) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -3,9 +3,9 @@
 // Reads the tones of a ProgramFolder's recordings back from the recorded
 // output of the test's sound server.
 
-#include "ProgramFolder.h"
-#include "PulseServer.h"
-#include "ToneMeter.h"
+#include "tests/e2e/ProgramFolder.h"
+#include "tests/e2e/ToneMeter.h"
+#include "tests/support/PulseServer.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // The default level of a title click and of Light Rain at start-up: a buffer
 // volume of -1950 hundredths of a decibel.
@@ -111,4 +111,4 @@ private:
     Levels m_last{};
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

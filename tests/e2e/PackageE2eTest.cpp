@@ -6,9 +6,9 @@
 // packaged desktop entry names, and ends with status 0 when the mixer is
 // closed.
 
-#include "DesktopSession.h"
-#include "PulseServer.h"
-#include "Subprocess.h"
+#include "tests/e2e/DesktopSession.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <fstream>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,4 +109,4 @@ TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -8,7 +8,7 @@
 // one frequency per channel, so the recorded output tells exactly which
 // channels sound and at what level.
 
-#include "DesktopE2eFixture.h"
+#include "tests/e2e/DesktopE2eFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <optional>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -285,4 +285,4 @@ TEST_F(ProgramE2eTest, helpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -6,8 +6,8 @@
 // channels sound and at what level. The including test defines
 // LULLABROOK_PROGRAM and LULLABROOK_APP_DIR.
 
-#include "WavBuilder.h"
 #include "product/Catalogue.h"
+#include "tests/support/WavBuilder.h"
 
 #include <stdlib.h>
 #include <array>
@@ -19,7 +19,7 @@
 #include <string>
 #include <system_error>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 inline constexpr int kChannels = 12;
 inline constexpr int kRate = 22050;
@@ -92,4 +92,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

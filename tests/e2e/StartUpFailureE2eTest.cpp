@@ -4,7 +4,7 @@
 // standard error, and ends with a failure status once the user closes the
 // message; never a crash, never a hang.
 
-#include "DesktopE2eFixture.h"
+#include "tests/e2e/DesktopE2eFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,4 +125,4 @@ TEST_F(StartUpFailureE2eTest, aCursorThatIsNotAFileIsReportedAtOnce) {
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // Measures the amplitude of one sine in a window of recorded samples with
 // the Goertzel recurrence. A tone that completes a whole number of periods in
@@ -36,4 +36,4 @@ public:
     }
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,4 +1,4 @@
-#include "VirtualDisplay.h"
+#include "tests/e2e/VirtualDisplay.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -79,4 +79,4 @@ void VirtualDisplay::stop() {
         m_process->stop();
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // A private X server (Xvfb) on a display number it picks itself, so that
 // tests never draw on a user's screen and never clash with another run. The
@@ -36,4 +36,4 @@ private:
     std::string m_name;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -5,14 +5,14 @@
 // platform or the sound server are missing, then the compositor and the
 // recorded sound server of E2eFixture.
 
-#include "E2eFixture.h"
-#include "WestonCompositor.h"
+#include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/WestonCompositor.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 class WaylandE2eFixture : public E2eFixture {
 protected:
@@ -34,4 +34,4 @@ protected:
     std::unique_ptr<WestonCompositor> m_compositor;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

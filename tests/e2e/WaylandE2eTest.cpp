@@ -4,7 +4,7 @@
 // windows are closed by the compositor's close request, and the screen is
 // read back through Weston's own screenshooter.
 
-#include "WaylandE2eFixture.h"
+#include "tests/e2e/WaylandE2eFixture.h"
 
 #include <linux/input-event-codes.h>
 
@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -183,4 +183,4 @@ TEST_F(WaylandE2eTest, playsUnderTheSplashKeysReachTheMixerAfterItAndClosingEnds
 }
 
 }  // namespace
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

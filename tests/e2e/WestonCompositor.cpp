@@ -1,4 +1,4 @@
-#include "WestonCompositor.h"
+#include "tests/e2e/WestonCompositor.h"
 
 #include <QLibraryInfo>
 
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -203,4 +203,4 @@ fs::path WestonCompositor::screenshot() {
     return {};
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <chrono>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // One top-level window as the compositor sees it.
 struct WaylandWindow {
@@ -77,4 +77,4 @@ private:
     int m_shots = 0;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,4 +1,4 @@
-#include "WindowManager.h"
+#include "tests/e2e/WindowManager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +103,4 @@ void WindowManager::stop() {
         m_process->stop();
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

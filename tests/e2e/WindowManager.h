@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // A light window manager (Openbox) on a private display, so that the
 // program's windows get frames, stacking and the focus as on a desktop. It
@@ -39,4 +39,4 @@ private:
     std::unique_ptr<Subprocess> m_process;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,11 +1,11 @@
-#include "WindowProbe.h"
+#include "tests/e2e/WindowProbe.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdexcept>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 // Errors such as a window that disappeared between two requests must not
@@ -180,4 +180,4 @@ void WindowProbe::sendCloseRequest(unsigned long window) {
     XFlush(m_display);
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -8,7 +8,7 @@
 // pull in the Xlib headers and their macros.
 struct _XDisplay;
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // One top-level window of a program on the X display: the program's own
 // window, not the frame that a window manager puts around it. Its size is
@@ -62,4 +62,4 @@ private:
     _XDisplay* m_display = nullptr;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,5 +1,5 @@
 // Frames, images and picture boxes: geometry in twips and what they show.
-#include "TestForm.h"
+#include "tests/forms/TestForm.h"
 
 #include <QLabel>
 

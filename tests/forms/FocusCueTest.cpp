@@ -1,6 +1,6 @@
 // The focus cue of the scroll bars: the one the arrow keys move shows it,
 // the others do not, and the cue moves nothing.
-#include "TestForm.h"
+#include "tests/forms/TestForm.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "LabelWidget.h"
-#include "TestForm.h"
+#include "platform/forms/LabelWidget.h"
+#include "tests/forms/TestForm.h"
 
 #include <QAction>
 #include <QCloseEvent>

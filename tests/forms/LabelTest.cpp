@@ -1,7 +1,7 @@
 // Labels: back colour, bold, auto size, pointer, click and mouse-move events.
-#include "IconBuilder.h"
-#include "LabelWidget.h"
-#include "TestForm.h"
+#include "platform/forms/LabelWidget.h"
+#include "tests/forms/TestForm.h"
+#include "tests/support/IconBuilder.h"
 
 #include <QFile>
 #include <QMouseEvent>

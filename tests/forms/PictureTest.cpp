@@ -1,8 +1,8 @@
 // Loading of icon, cursor and picture files, from small files the test
 // writes itself.
-#include "IconBuilder.h"
-#include "Picture.h"
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
+#include "platform/forms/Picture.h"
+#include "tests/support/IconBuilder.h"
 
 #include <QBuffer>
 #include <QFile>

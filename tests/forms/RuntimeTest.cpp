@@ -1,8 +1,8 @@
 // The runtime: conversions, the application object, the error boundary,
 // the end of the program, message boxes and timers.
-#include "Conversions.h"
-#include "PaletteColor.h"
-#include "TestForm.h"
+#include "platform/forms/Conversions.h"
+#include "platform/forms/PaletteColor.h"
+#include "tests/forms/TestForm.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

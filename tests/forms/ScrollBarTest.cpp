@@ -1,7 +1,7 @@
 // Horizontal scroll bars: value assignment, user input through real key and
 // mouse events, and the focus events that input raises.
-#include "ScrollBarWidget.h"
-#include "TestForm.h"
+#include "platform/forms/ScrollBarWidget.h"
+#include "tests/forms/TestForm.h"
 
 #include <QPointer>
 #include <QProxyStyle>

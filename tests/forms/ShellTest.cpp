@@ -1,7 +1,7 @@
 // The desktop shell launcher and the real message-box and end-of-program
 // seams.
-#include "DesktopShell.h"
-#include "QtSeams.h"
+#include "platform/forms/QtSeams.h"
+#include "platform/shell/DesktopShell.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -142,14 +142,18 @@ TEST(DesktopShell, NoOpenerInstalledIsAFailure) {
     EXPECT_LE(result, 32);
 }
 
-TEST(QtProgramEnd, BeforeTheEventLoopItOnlyKeepsTheStatus) {
+// Before the event loop runs, the end hides the windows and leaves no exit
+// behind: a loop started afterwards runs until it is left itself (after an
+// early QCoreApplication::exit it would return at once).
+TEST(QtProgramEnd, BeforeTheEventLoopItOnlyHidesTheWindows) {
     QtProgramEnd end;
     QWidget window;
     window.show();
     end.end(4);
-    EXPECT_TRUE(end.ended());
-    EXPECT_EQ(end.status(), 4);
     EXPECT_FALSE(window.isVisible());
+    QEventLoop later;
+    QTimer::singleShot(0, [&] { later.exit(3); });
+    EXPECT_EQ(later.exec(), 3);
 }
 
 TEST(QtMessageBox, ShowsAModalBoxWithTheStylesIcon) {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "CommandButton.h"
-#include "Containers.h"
-#include "Form.h"
-#include "HScrollBar.h"
-#include "KeyInput.h"
-#include "Label.h"
-#include "Runtime.h"
-#include "SeamFakes.h"
-#include "Timer.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Containers.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/HScrollBar.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/Runtime.h"
+#include "platform/forms/Timer.h"
+#include "tests/support/KeyInput.h"
+#include "tests/support/SeamFakes.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -22,10 +22,10 @@
 
 namespace lullabrook::test {
 
-using lullabrook::testing::FakeMessageBox;
-using lullabrook::testing::FakeProgramEnd;
-using lullabrook::testing::FakeShell;
-using lullabrook::testing::typeKey;
+using lullabrook::test::FakeMessageBox;
+using lullabrook::test::FakeProgramEnd;
+using lullabrook::test::FakeShell;
+using lullabrook::test::typeKey;
 
 // The controls a test made, as a form's design keeps its own: the ones that
 // are gone (at the unload) no longer count.

@@ -2,7 +2,7 @@
 // into images that respect the format's limits or fail with a cause; a
 // crash, a sanitizer report, a hang or a huge allocation is a fault.
 
-#include "IconFile.h"
+#include "platform/forms/IconFile.h"
 
 #include <QtGlobal>
 

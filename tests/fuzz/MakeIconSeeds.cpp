@@ -2,7 +2,7 @@
 // argument: an icon with two 4-bit images, a cursor with its hot spot, and
 // an icon that holds a PNG image.
 
-#include "IconBuilder.h"
+#include "tests/support/IconBuilder.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,13 +1,13 @@
 // Writes the fuzzer's seed corpus: small valid WAV files of every accepted
 // kind and a few broken ones, into the folder given as the only argument.
 
-#include "WavBuilder.h"
+#include "tests/support/WavBuilder.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-using namespace lullabrook::testing;
+using namespace lullabrook::test;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

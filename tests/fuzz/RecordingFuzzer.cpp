@@ -2,8 +2,8 @@
 // RuntimeError; a crash, a sanitizer report, a hang or a huge allocation is
 // a fault.
 
-#include "RecordingLoader.h"
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
+#include "platform/sound/RecordingLoader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "AccessibilityBus.h"
+#include "tests/support/AccessibilityBus.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,4 +120,4 @@ void AccessibilityBus::stop() {
     }
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <chrono>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // A private desktop session's accessibility: a session bus (dbus-daemon) on
 // a socket in a folder of its own, and the AT-SPI bus launcher on it, with
@@ -41,4 +41,4 @@ private:
     std::unique_ptr<Subprocess> m_launcher;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // Presses and releases a key the way the window system delivers it: to the
 // top-level window that holds `focused`, which hands it on to its focus
@@ -21,4 +21,4 @@ inline void typeKey(QWidget* focused, Qt::Key key, Qt::KeyboardModifiers modifie
     QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

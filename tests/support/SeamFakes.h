@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Seams.h"
+#include "platform/forms/Seams.h"
+#include "tests/support/TestNamespace.h"
 
 #include <functional>
 #include <string>
@@ -8,7 +9,7 @@
 
 // Recording fakes of the forms runtime's outside effects, shared by the
 // runtime's own tests and the program's GUI tests.
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // Message boxes that write down what they were asked to show and answer OK
 // at once, so that no test blocks on a modal window.
@@ -48,4 +49,4 @@ public:
     std::vector<std::string> addresses;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

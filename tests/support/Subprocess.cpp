@@ -1,4 +1,4 @@
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -188,4 +188,4 @@ bool Subprocess::onPath(const std::string& program) {
     return false;
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

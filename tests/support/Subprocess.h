@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestNamespace.h"
+
 #include <sys/types.h>
 #include <chrono>
 #include <optional>
@@ -10,7 +12,7 @@
 // argument vector and an environment (no shell), known by their process id,
 // waited for with a deadline and stopped by that id alone.
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // The environment of this process as "NAME=value" entries.
 std::vector<std::string> currentEnvironment();
@@ -69,4 +71,4 @@ private:
     std::optional<int> m_status;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

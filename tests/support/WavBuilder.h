@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestNamespace.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +13,7 @@
 // Builds WAV files byte by byte for tests, fuzz seeds and measurements, so
 // that every fixture, broken ones included, is made in the test itself.
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 inline void appendLe16(std::vector<unsigned char>& out, std::uint32_t value) {
     out.push_back(static_cast<unsigned char>(value & 0xff));
@@ -130,4 +132,4 @@ inline void writeFile(const std::string& path, const std::vector<unsigned char>&
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test
