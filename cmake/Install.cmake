@@ -5,7 +5,7 @@
 #       lullabrook                       the program
 #       SoundFiles -> <datadir>/lullabrook/SoundFiles
 #       h_point.cur -> <datadir>/lullabrook/h_point.cur
-#                                        (the names of product/Product.cmake)
+#                                        (the names of cmake/Product.cmake)
 #   <datadir>/lullabrook/                the recordings and the cursor, which
 #                                        are the same on every architecture
 #   <datadir>/applications, metainfo, icons/hicolor   the desktop integration
@@ -40,7 +40,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(made ${CMAKE_BINARY_DIR}/install-files)
 
 # The files that name the product, its version and its application id,
-# configured from product/Product.cmake: the desktop entry (whose Exec the
+# configured from cmake/Product.cmake: the desktop entry (whose Exec the
 # installation writes, see DesktopEntry.cmake), the AppStream metadata, the
 # manual page and the copyright file.
 set(LULLABROOK_EXEC "@LULLABROOK_EXEC@")

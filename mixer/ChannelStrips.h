@@ -16,7 +16,7 @@ class SoundCatalogue;
 
 inline constexpr int kChannelCount = 12;
 static_assert(product::kCatalogue.size() == kChannelCount,
-              "product/catalogue.txt lists one recording a channel");
+              "mixer/catalogue.txt lists one recording a channel");
 using TitleLabels = ControlArray<Label, kChannelCount>;
 using VolumeBars = ControlArray<HScrollBar, kChannelCount>;
 

@@ -7,7 +7,7 @@
 namespace lullabrook {
 
 // The table's rows come from the product's catalogue of recordings
-// (product/catalogue.txt), which must fit in them.
+// (mixer/catalogue.txt), which must fit in them.
 static_assert(product::kCatalogue.size() <= SoundCatalogue::kRows, "more recordings than catalogue rows");
 
 void SoundCatalogue::setSoundFolder(const std::string& applicationFolder) {

@@ -8,7 +8,7 @@ namespace lullabrook {
 
 // The fixed list of recordings the mixer offers, and the folder they lie in.
 // Row i feeds channel i: column 1 is the title the user sees, column 2 the
-// file name, both from the product's catalogue (product/catalogue.txt). The
+// file name, both from the product's catalogue (mixer/catalogue.txt). The
 // table has room for 16 rows; rows 12 to 15 stay empty.
 class SoundCatalogue {
 public:
