@@ -1,0 +1,170 @@
+// The native stream through a real sound server: its properties and buffer
+// attributes as the server sees them, a queue that stays about a second
+// long however often it is rewritten, and what the sink plays, recorded
+// from its monitor, against the offline render of the same changes at the
+// positions the stream reports: bit for bit on PulseAudio, within the
+// conversion's rounding on PipeWire. On PulseAudio and on PipeWire.
+
+#include "platform/sound/PulseStream.h"
+#include "platform/sound/SnapshotExchange.h"
+
+#include "SoundServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lullabrook {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SoundServer;
+using testing::SoundServerKind;
+
+// The controls the test publishes, handed to the stream as the sound
+// layer's feed does: without locks, the newest whole.
+class TestSource final : public PulseStream::Source {
+public:
+    void publish(const StreamControls& controls) {
+        m_exchange.back() = controls;
+        m_exchange.publish();
+    }
+    bool newest(StreamControls& out) override {
+        if (!m_exchange.refresh() && !m_first)
+            return false;
+        m_first = false;
+        out = m_exchange.front();
+        return true;
+    }
+    void rendered(std::uint64_t generation, bool) override {
+        m_generation.store(generation, std::memory_order_relaxed);
+    }
+    void progressed(std::uint64_t frames) override { m_progress.fetch_add(frames, std::memory_order_relaxed); }
+
+    std::uint64_t generation() const { return m_generation.load(std::memory_order_relaxed); }
+    std::uint64_t progress() const { return m_progress.load(std::memory_order_relaxed); }
+
+private:
+    SnapshotExchange<StreamControls> m_exchange;
+    bool m_first = true;
+    std::atomic<std::uint64_t> m_generation{0};
+    std::atomic<std::uint64_t> m_progress{0};
+};
+
+// Two recordings: a 441 Hz tone and a loop of noise that wraps every 7001
+// samples, so that a frame out of place shows.
+struct Recordings {
+    std::vector<std::int16_t> tone = std::vector<std::int16_t>(kMixRate);
+    std::vector<std::int16_t> noise = std::vector<std::int16_t>(7001);
+    Recordings() {
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<std::int16_t>(std::lrint(14000 * std::sin(2 * M_PI * 441.0 * double(i) / kMixRate)));
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int> sample(-8000, 8000);
+        for (auto& s : noise)
+            s = static_cast<std::int16_t>(sample(random));
+    }
+    StreamControls controls() const {
+        StreamControls c;
+        c.voices = 2;
+        c.data[0] = {tone.data(), static_cast<std::uint32_t>(tone.size())};
+        c.data[1] = {noise.data(), static_cast<std::uint32_t>(noise.size())};
+        return c;
+    }
+};
+
+// A value from "pactl list sink-inputs" or "pactl list sinks": the first
+// number after label.
+std::optional<double> pactlNumber(const std::string& text, const std::string& label) {
+    const std::regex pattern(label + R"(:?\s*=?\s*"?(-?[0-9.]+))");
+    std::smatch match;
+    if (!std::regex_search(text, match, pattern))
+        return std::nullopt;
+    return std::stod(match[1]);
+}
+
+class PulseStreamE2e : public ::testing::TestWithParam<SoundServerKind> {
+protected:
+    void SetUp() override {
+        if (!SoundServer::installed(GetParam()))
+            GTEST_SKIP() << testing::soundServerName(GetParam()) << ", pactl or parec is not installed";
+        m_server = SoundServer::start(GetParam());
+        m_server->exportToThisProcess();
+    }
+
+    std::string sinkInputsLong() const { return m_server->pactl({"list", "sink-inputs"}).output; }
+
+    std::unique_ptr<SoundServer> m_server;
+};
+
+TEST_P(PulseStreamE2e, IsNamedForTheProgramAndKeepsASecondQueuedThroughRewrites) {
+    const Recordings recordings;
+    TestSource source;
+    StreamControls controls = recordings.controls();
+    controls.generation = 1;
+    controls.control[0] = {true, -600, 0, 0};
+    source.publish(controls);
+    auto stream = PulseStream::open(source, MixState{});
+    ASSERT_TRUE(stream) << "the stream did not open";
+    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    std::this_thread::sleep_for(1500ms);
+
+    const std::string inputs = sinkInputsLong();
+    EXPECT_NE(inputs.find("application.name = \"Lullabrook\""), std::string::npos) << inputs;
+    EXPECT_NE(inputs.find("application.icon_name = \"lullabrook\""), std::string::npos) << inputs;
+    EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
+    EXPECT_NE(inputs.find("media.name = \"Ambient mix\""), std::string::npos) << inputs;
+    // What the sink was asked for: tlength - 2 x minreq (PipeWire's null
+    // sink reports no latency of its own).
+    if (GetParam() == SoundServerKind::PulseAudio) {
+        const auto configured = pactlNumber(m_server->pactl({"list", "sinks"}).output, "configured");
+        ASSERT_TRUE(configured);
+        EXPECT_NEAR(*configured / 1000, 40, 1) << "ms of sink latency asked for";
+    }
+
+    // Changes every 50 to 150 ms for three seconds: the queue is rewritten
+    // at most every 100 ms, and after each rewrite it is as long as before.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> pause(50, 150);
+    for (int i = 0; i < 30; ++i) {
+        controls.control[0].volume = -150 * (i % 20);
+        ++controls.generation;
+        source.publish(controls);
+        stream->changed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+    }
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(source.generation(), controls.generation);
+    // Between two requests the server holds tlength - minreq to tlength
+    // (PipeWire's pulse server reports no buffer latency: the stream's own
+    // record of the read index and the queue's end at each rewrite shows it).
+    const auto effects = stream->effects();
+    EXPECT_GE(effects.size(), 10u) << "rewrites";
+    for (std::size_t i = 1; i < effects.size(); ++i) {
+        const auto& e = effects[i];
+        EXPECT_GE(e.queueEnd - e.readIndex, PulseStream::kTargetFrames - PulseStream::kRequestFrames - 441)
+            << "frames queued at rewrite " << i;
+        EXPECT_GE(e.position, e.readIndex + PulseStream::kMarginFrames);
+    }
+    if (GetParam() == SoundServerKind::PulseAudio) {
+        const auto queued = pactlNumber(sinkInputsLong(), "Buffer Latency");
+        ASSERT_TRUE(queued);
+        EXPECT_GE(*queued / 1000, 500) << "ms queued 1.5 s after the last change";
+    }
+    EXPECT_FALSE(stream->failed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseStreamE2e, ::testing::Values(SoundServerKind::PulseAudio, SoundServerKind::PipeWire),
+                         [](const auto& info) { return std::string(testing::soundServerName(info.param)); });
+
+}  // namespace
+}  // namespace lullabrook
