@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
     lullabrook::QtProgramEnd programEnd;
     lullabrook::DesktopShell shell;
     lullabrook::Runtime runtime(messageBox, programEnd, shell);
-    lullabrook::Application application(runtime, [] { return lullabrook::createSdlSoundSystem(); });
+    lullabrook::Application application(runtime, [] { return lullabrook::createSoundSystem(); });
 
     // Requests of later starts wait in the socket's queue until the event
     // loop runs, after start-up.

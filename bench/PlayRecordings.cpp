@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         files = writeNoiseRecordings(folder);
     }
     try {
-        auto system = lullabrook::createSdlSoundSystem();
+        auto system = lullabrook::createSoundSystem();
         auto device = system->createSoundDevice("");
         device->setCooperativeLevel(1, lullabrook::kCooperativeNormal);
         std::vector<std::shared_ptr<lullabrook::SoundBuffer>> buffers;

@@ -7,9 +7,9 @@
 // The sound layer as the program sees it: a root object that makes the
 // default output device, a device that makes one static buffer per
 // recording, and the four buffer operations. Every failing operation throws
-// lullabrook::RuntimeError. The real implementation (SdlSoundSystem) mixes
-// the buffers itself and plays them through SDL2; tests replace the whole
-// layer with a recording fake.
+// lullabrook::RuntimeError. The real implementation mixes the buffers itself
+// (SoundEngine) and plays the mix through a backend (AudioOutput: SDL2's
+// SdlOutput); tests replace the whole layer with a recording fake.
 //
 // Every call comes from the user-interface thread. The buffer operations
 // are a transaction: they are checked and return at once, and nothing of
@@ -119,9 +119,14 @@ public:
     virtual std::int32_t deviceCount() = 0;
 };
 
-// Creates the real root object (SDL2). Throws RuntimeError when the audio
-// subsystem cannot start. Asks the PulseAudio server, if one answers,
-// whether it has an output before SDL's audio starts.
+// Creates the real root object on the backend that suits the session.
+// Throws RuntimeError when no backend can start.
+std::shared_ptr<SoundSystem> createSoundSystem();
+
+// Creates the real root object on SDL2, whatever the session. Throws
+// RuntimeError when the audio subsystem cannot start. Asks the PulseAudio
+// server, if one answers, whether it has an output before SDL's audio
+// starts.
 std::shared_ptr<SoundSystem> createSdlSoundSystem();
 
 }  // namespace lullabrook

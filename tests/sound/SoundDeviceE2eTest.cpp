@@ -122,20 +122,15 @@ void PrintTo(const Setting& setting, std::ostream* out) {
 }
 
 // Cases that fail in a setting, with what they do there. They are kept, and
-// reported as skipped, until the output takes a stream that stops asking for
-// data as lost and opens it again: SDL's PipeWire driver never reports the
-// loss of its server. Empty the list then.
+// reported as skipped, until the sound layer stops doing it: SDL's PipeWire
+// driver waits for ever for a default sink that a sinkless server never
+// names. Empty the list then.
 struct WaitingCase {
     const char* setting;
     const char* test;
     const char* failure;
 };
 constexpr WaitingCase kWaiting[] = {
-    {"PipeWireThroughSdlsPipeWireDriver",
-     "AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoundReturnsWithIt",
-     "after the server's restart the sound never comes back (the monitor stays silent)"},
-    {"PipeWireThroughSdlsPipeWireDriver", "AServerThatComesBackWithoutAnOutputIsWaitedForUntilItHasOne",
-     "once the server has an output again the sound never comes back (the monitor stays silent)"},
     {"PipeWireThroughSdlsPipeWireDriver", "ASinklessServerGivesADeviceAndACountOfNone",
      "createSoundDevice never returns: SDL waits for PipeWire's default sink for ever"},
 };
@@ -172,7 +167,7 @@ std::string whyNotRun(const Setting& setting) {
     test = test.substr(0, test.find('/'));
     for (const WaitingCase& waiting : kWaiting)
         if (setting.name == std::string_view(waiting.setting) && test == waiting.test)
-            return std::string("waits for an output that notices a silent stream: ") + waiting.failure;
+            return std::string("waits for a fix in this setting: ") + waiting.failure;
     return "";
 }
 
