@@ -44,7 +44,7 @@ public:
         virtual ~Source() = default;
         // Copies the newest controls into out when they changed since the
         // last call (or on the first call); false when they did not.
-        virtual bool newest(StreamControls& out) = 0;
+        virtual bool newest(MixSnapshot& out) = 0;
         // The queue now ends with generation's controls, audible or not at
         // its end.
         virtual void rendered(std::uint64_t generation, bool audible) = 0;
@@ -132,7 +132,7 @@ private:
 
     // Main-loop thread (or under its lock).
     StreamRenderer m_renderer{kTargetFrames * 2};
-    std::unique_ptr<StreamControls> m_controls = std::make_unique<StreamControls>();
+    std::unique_ptr<MixSnapshot> m_controls = std::make_unique<MixSnapshot>();
     bool m_changePending = false;   // a change waits for its rewrite
     bool m_timingInFlight = false;  // a timing request is on its way
     bool m_timerArmed = false;

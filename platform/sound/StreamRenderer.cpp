@@ -10,10 +10,10 @@ StreamRenderer::StreamRenderer(std::uint32_t queueFrames, std::uint32_t changeRo
     const std::size_t capacity = queueFrames / kCheckpointFrames + 2 + std::max<std::uint32_t>(changeRoom, 1);
     m_storage = std::make_unique<Checkpoint[]>(capacity);
     m_ring = std::span(m_storage.get(), capacity);
-    reset(0, MixState{}, StreamControls{});
+    reset(0, MixState{}, MixSnapshot{});
 }
 
-void StreamRenderer::reset(std::uint64_t start, const MixState& state, const StreamControls& controls) {
+void StreamRenderer::reset(std::uint64_t start, const MixState& state, const MixSnapshot& controls) {
     m_oldest = 0;
     m_newest = 0;
     Checkpoint& first = slot(0);
@@ -29,7 +29,7 @@ std::uint64_t StreamRenderer::oldest() const {
 }
 
 bool StreamRenderer::audible() const {
-    const StreamControls& now = controls();
+    const MixSnapshot& now = controls();
     for (std::uint32_t v = 0; v < now.voices; ++v)
         if (voiceAudible(m_state->voices[v]))
             return true;
@@ -43,7 +43,7 @@ std::size_t StreamRenderer::checkpointAtOrBefore(std::uint64_t position) const {
     return index;
 }
 
-void StreamRenderer::push(std::uint64_t position, const MixState& state, const StreamControls& controls) {
+void StreamRenderer::push(std::uint64_t position, const MixState& state, const MixSnapshot& controls) {
     if (m_newest - m_oldest + 1 == m_ring.size())
         ++m_oldest;
     ++m_newest;
@@ -53,7 +53,7 @@ void StreamRenderer::push(std::uint64_t position, const MixState& state, const S
     next.state = state;
 }
 
-void StreamRenderer::renderSilently(const StreamControls& controls, MixState& state, std::uint64_t from,
+void StreamRenderer::renderSilently(const MixSnapshot& controls, MixState& state, std::uint64_t from,
                                     std::uint64_t to) {
     const auto data = std::span(controls.data).first(controls.voices);
     const auto control = std::span(controls.control).first(controls.voices);
@@ -71,7 +71,7 @@ void StreamRenderer::renderAhead(std::span<std::int16_t> out) {
             // takes the oldest one's place, never the newest's.
             push(m_end, *m_state, slot(m_newest).controls);
         }
-        const StreamControls& now = slot(m_newest).controls;
+        const MixSnapshot& now = slot(m_newest).controls;
         const std::uint64_t toCheckpoint = kCheckpointFrames - m_end % kCheckpointFrames;
         const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), toCheckpoint));
         const auto block = std::span(m_scratch).first(frames);
@@ -83,7 +83,7 @@ void StreamRenderer::renderAhead(std::span<std::int16_t> out) {
     }
 }
 
-std::uint64_t StreamRenderer::changeAt(std::uint64_t position, const StreamControls& controls) {
+std::uint64_t StreamRenderer::changeAt(std::uint64_t position, const MixSnapshot& controls) {
     position = std::clamp(position, oldest(), m_end);
     const std::size_t index = checkpointAtOrBefore(position);
     Checkpoint& from = slot(index);

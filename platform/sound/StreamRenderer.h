@@ -1,6 +1,7 @@
 #pragma once
 
-#include "MixRenderer.h"
+#include "platform/sound/MixRenderer.h"
+#include "platform/sound/MixSnapshot.h"
 
 #include <array>
 #include <cmath>
@@ -38,15 +39,6 @@ inline std::int16_t toStreamSample(float sample) {
     return static_cast<std::int16_t>(std::lrint(scaled));
 }
 
-// The controls of every voice from one snapshot of the program's buffers,
-// as the renderer keeps them for a stretch of the queue.
-struct StreamControls {
-    std::uint64_t generation = 0;  // the snapshot's number; 0 before the first
-    std::uint32_t voices = 0;
-    std::array<VoiceData, kMaxVoices> data{};
-    std::array<VoiceControl, kMaxVoices> control{};
-};
-
 class StreamRenderer {
 public:
     // Frames between two regular checkpoints: 23 ms.
@@ -63,7 +55,7 @@ public:
     // Starts the queue afresh at position start, from state, under controls
     // (a stream opened again goes on with the mixer's state where the last
     // one ended). Not on the real-time path: copies a few kilobytes.
-    void reset(std::uint64_t start, const MixState& state, const StreamControls& controls);
+    void reset(std::uint64_t start, const MixState& state, const MixSnapshot& controls);
 
     // Renders out.size() frames from end() on and advances end() by as many.
     void renderAhead(std::span<std::int16_t> out);
@@ -73,7 +65,7 @@ public:
     // it. Everything rendered from position on is dropped: end() becomes
     // position, and the next renderAhead() renders from there with the new
     // controls. Returns the position the change took effect at.
-    std::uint64_t changeAt(std::uint64_t position, const StreamControls& controls);
+    std::uint64_t changeAt(std::uint64_t position, const MixSnapshot& controls);
 
     // The server has played (or taken for good) everything before
     // position: no change will come before it, and the checkpoints that
@@ -85,7 +77,7 @@ public:
     // The oldest position a change may still come at.
     std::uint64_t oldest() const;
     // The controls in effect at end().
-    const StreamControls& controls() const { return slot(m_newest).controls; }
+    const MixSnapshot& controls() const { return slot(m_newest).controls; }
     // The mixer's state at end().
     const MixState& state() const { return *m_state; }
     // The mixer's state at position (oldest() to end()), rendered from the
@@ -97,7 +89,7 @@ public:
 private:
     struct Checkpoint {
         std::uint64_t position = 0;
-        StreamControls controls;  // in effect from position on
+        MixSnapshot controls;  // in effect from position on
         MixState state;           // the mixer's state at position
     };
 
@@ -107,9 +99,9 @@ private:
     std::size_t checkpointAtOrBefore(std::uint64_t position) const;
     // Appends a checkpoint at position with the state and controls given;
     // when the ring is full the oldest is given up.
-    void push(std::uint64_t position, const MixState& state, const StreamControls& controls);
+    void push(std::uint64_t position, const MixState& state, const MixSnapshot& controls);
     // Renders from state at from up to to with controls, into nowhere.
-    void renderSilently(const StreamControls& controls, MixState& state, std::uint64_t from, std::uint64_t to);
+    void renderSilently(const MixSnapshot& controls, MixState& state, std::uint64_t from, std::uint64_t to);
 
     std::unique_ptr<Checkpoint[]> m_storage;
     std::span<Checkpoint> m_ring;

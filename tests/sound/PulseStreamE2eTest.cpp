@@ -34,11 +34,11 @@ using testing::SoundServerKind;
 // layer's feed does: without locks, the newest whole.
 class TestSource final : public PulseStream::Source {
 public:
-    void publish(const StreamControls& controls) {
+    void publish(const MixSnapshot& controls) {
         m_exchange.back() = controls;
         m_exchange.publish();
     }
-    bool newest(StreamControls& out) override {
+    bool newest(MixSnapshot& out) override {
         if (!m_exchange.refresh() && !m_first)
             return false;
         m_first = false;
@@ -54,7 +54,7 @@ public:
     std::uint64_t progress() const { return m_progress.load(std::memory_order_relaxed); }
 
 private:
-    SnapshotExchange<StreamControls> m_exchange;
+    SnapshotExchange<MixSnapshot> m_exchange;
     bool m_first = true;
     std::atomic<std::uint64_t> m_generation{0};
     std::atomic<std::uint64_t> m_progress{0};
@@ -73,8 +73,8 @@ struct Recordings {
         for (auto& s : noise)
             s = static_cast<std::int16_t>(sample(random));
     }
-    StreamControls controls() const {
-        StreamControls c;
+    MixSnapshot controls() const {
+        MixSnapshot c;
         c.voices = 2;
         c.data[0] = {tone.data(), static_cast<std::uint32_t>(tone.size())};
         c.data[1] = {noise.data(), static_cast<std::uint32_t>(noise.size())};
@@ -109,7 +109,7 @@ protected:
 TEST_P(PulseStreamE2e, IsNamedForTheProgramAndKeepsASecondQueuedThroughRewrites) {
     const Recordings recordings;
     TestSource source;
-    StreamControls controls = recordings.controls();
+    MixSnapshot controls = recordings.controls();
     controls.generation = 1;
     controls.control[0] = {true, -600, 0, 0};
     source.publish(controls);

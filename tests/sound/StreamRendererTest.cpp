@@ -52,8 +52,8 @@ public:
             s = static_cast<std::int16_t>(sample(random));
     }
 
-    StreamControls silent() const {
-        StreamControls c;
+    MixSnapshot silent() const {
+        MixSnapshot c;
         c.voices = 2;
         c.data[0] = {m_tone.data(), static_cast<std::uint32_t>(m_tone.size())};
         c.data[1] = {m_noise.data(), static_cast<std::uint32_t>(m_noise.size())};
@@ -72,23 +72,23 @@ struct Change {
     std::uint64_t queuedTo;
     std::uint64_t playedTo;
     std::uint64_t position;
-    std::function<void(StreamControls&)> edit;
+    std::function<void(MixSnapshot&)> edit;
 };
 
-void playBoth(StreamControls& c) {
+void playBoth(MixSnapshot& c) {
     c.control[0] = {true, -600, 0, 0};
     c.control[1] = {true, -1200, 0, 0};
 }
-void louder(StreamControls& c) {
+void louder(MixSnapshot& c) {
     c.control[0].volume = 0;
 }
-void softer(StreamControls& c) {
+void softer(MixSnapshot& c) {
     c.control[1].volume = -2400;
 }
-void stopTone(StreamControls& c) {
+void stopTone(MixSnapshot& c) {
     c.control[0].playing = false;
 }
-void rewindNoise(StreamControls& c) {
+void rewindNoise(MixSnapshot& c) {
     c.control[1].rewindTo = 1000;
     ++c.control[1].rewindSerial;
 }
@@ -114,7 +114,7 @@ constexpr std::uint64_t kLength = 5 * kMixRate;
 std::vector<std::int16_t> rewritten(const Voices& voices, const Scenario& scenario,
                                     std::vector<std::uint64_t>& effective) {
     StreamRenderer renderer(kQueue, scenario.changeRoom);
-    StreamControls controls = voices.silent();
+    MixSnapshot controls = voices.silent();
     controls.generation = 1;
     renderer.reset(0, MixState{}, controls);
     std::vector<std::int16_t> stream(kLength + kQueue);
@@ -142,10 +142,10 @@ std::vector<std::int16_t> straight(const Voices& voices, const Scenario& scenari
                                    const std::vector<std::uint64_t>& at) {
     struct Step {
         std::uint64_t position;
-        StreamControls controls;
+        MixSnapshot controls;
     };
     std::vector<Step> steps;
-    StreamControls controls = voices.silent();
+    MixSnapshot controls = voices.silent();
     steps.push_back({0, controls});
     for (std::size_t i = 0; i < scenario.changes.size(); ++i) {
         scenario.changes[i].edit(controls);
@@ -157,7 +157,7 @@ std::vector<std::int16_t> straight(const Voices& voices, const Scenario& scenari
     std::vector<float> out(kLength);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::uint64_t to = i + 1 < steps.size() ? steps[i + 1].position : kLength;
-        const StreamControls& c = steps[i].controls;
+        const MixSnapshot& c = steps[i].controls;
         renderMix(std::span(c.data).first(c.voices), std::span(c.control).first(c.voices), *state,
                   std::span(out).subspan(steps[i].position, to - steps[i].position));
     }
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamRendererRewrite, ::testing::ValuesIn(kScen
 
 TEST(StreamRenderer, StateAtAPositionIsTheStraightRendersStateThere) {
     const Voices voices;
-    StreamControls controls = voices.silent();
+    MixSnapshot controls = voices.silent();
     playBoth(controls);
     StreamRenderer renderer(kQueue);
     renderer.reset(0, MixState{}, controls);
