@@ -10,6 +10,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFrameBytes = sizeof(std::int16_t);
+// Beyond this age (microseconds) the read index's timestamp is taken as
+// wrong rather than as a server that took that long to answer.
+constexpr pa_usec_t kMaxAnswerAge = 200000;
 
 // The main loop's lock, held for a scope.
 class LoopLock {
@@ -264,6 +267,11 @@ void PulseStream::rewrite() {
     std::uint64_t margin = kMarginFrames;
     if (timing->sink_usec < static_cast<pa_usec_t>(kThinSink.count()))
         margin += kServerPieceFrames;
+    // The server may have played on since it read its index: by the time
+    // the answer has been waited for (a loaded machine can hold it up for
+    // tens of milliseconds), as many frames as have passed since.
+    const pa_usec_t age = std::min<pa_usec_t>(pa_timeval_age(&timing->timestamp), kMaxAnswerAge);
+    margin += age * kMixRate / PA_USEC_PER_SEC;
     m_renderer.release(m_readIndex);
     const std::uint64_t end = m_renderer.end();
     const std::uint64_t position = m_renderer.changeAt(m_readIndex + margin, *m_controls);

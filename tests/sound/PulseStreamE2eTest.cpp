@@ -163,6 +163,130 @@ TEST_P(PulseStreamE2e, IsNamedForTheProgramAndKeepsASecondQueuedThroughRewrites)
     EXPECT_FALSE(stream->failed());
 }
 
+// The offline render of what the stream played: from silence at position
+// 0, generation g's controls from where the log says it took effect (a
+// rewrite at P replaces every later one from P on, as it replaced their
+// audio), as 16-bit samples.
+std::vector<std::int16_t> offlineRender(const std::vector<PulseStream::Effect>& effects,
+                                        const std::map<std::uint64_t, MixSnapshot>& published, std::size_t length) {
+    std::vector<PulseStream::Effect> steps;
+    for (const auto& e : effects) {
+        while (!steps.empty() && steps.back().position >= e.position)
+            steps.pop_back();
+        steps.push_back(e);
+    }
+    auto state = std::make_unique<MixState>();
+    std::vector<float> mix(length);
+    for (std::size_t i = 0; i < steps.size() && steps[i].position < length; ++i) {
+        const std::size_t to = i + 1 < steps.size() ? std::min<std::size_t>(steps[i + 1].position, length) : length;
+        const MixSnapshot& c = published.at(steps[i].generation);
+        renderMix(std::span(c.data).first(c.voices), std::span(c.control).first(c.voices), *state,
+                  std::span(mix).subspan(steps[i].position, to - steps[i].position));
+    }
+    std::vector<std::int16_t> out(length);
+    std::transform(mix.begin(), mix.end(), out.begin(), toStreamSample);
+    return out;
+}
+
+TEST_P(PulseStreamE2e, TheSinkPlaysTheOfflineRenderOfTheChangesWhereTheyTookEffect) {
+    const Recordings recordings;
+    TestSource source;
+    std::map<std::uint64_t, MixSnapshot> published;
+    MixSnapshot controls = recordings.controls();
+    auto publish = [&] {
+        ++controls.generation;
+        published[controls.generation] = controls;
+        source.publish(controls);
+    };
+    auto monitor = m_server->recordMonitor();
+    ASSERT_TRUE(monitor->waitForSamples(2205, 5s));
+    controls.control[0] = {true, -600, 0, 0};
+    publish();
+    auto stream = PulseStream::open(source, MixState{});
+    ASSERT_TRUE(stream) << "the stream did not open";
+
+    // Play, volumes, stop, rewind at irregular times; the changes 15 ms
+    // apart overtake a rewrite whose timing request is still on its way, and
+    // those 40-90 ms apart rewrite the queue again before the last rewrite's
+    // audio has played.
+    struct Step {
+        int afterMs;
+        void (*edit)(MixSnapshot&);
+    };
+    const Step steps[] = {
+        {400, [](MixSnapshot& c) { c.control[1] = {true, -1200, 0, 0}; }},
+        {230, [](MixSnapshot& c) { c.control[0].volume = -150; }},
+        {15, [](MixSnapshot& c) { c.control[0].volume = -300; }},
+        {15, [](MixSnapshot& c) { c.control[1].volume = -450; }},
+        {310, [](MixSnapshot& c) { c.control[0].playing = false; }},
+        {90, [](MixSnapshot& c) {
+             c.control[1].rewindTo = 1234;
+             ++c.control[1].rewindSerial;
+         }},
+        {40, [](MixSnapshot& c) { c.control[1].volume = 0; }},
+        {170, [](MixSnapshot& c) {
+             c.control[0].playing = true;
+             c.control[0].rewindTo = 0;
+             ++c.control[0].rewindSerial;
+         }},
+        {520, [](MixSnapshot& c) { c.control[0].volume = -2000; }},
+        {60, [](MixSnapshot& c) { c.control[1].playing = false; }},
+        {130, [](MixSnapshot& c) { c.control[0].volume = 0; }},
+    };
+    for (const Step& step : steps) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(step.afterMs));
+        step.edit(controls);
+        publish();
+        stream->changed();
+    }
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(source.generation(), controls.generation) << "the last change was never rendered";
+    const auto effects = stream->effects();
+    const std::size_t heard = monitor->sampleCount();
+    stream.reset();
+    const std::vector<float> recorded = monitor->samples();
+
+    // PulseAudio passes 16-bit samples through its float sink unchanged;
+    // PipeWire converts to its own float format and back, which may round a
+    // sample by one step.
+    const long tolerance = GetParam() == SoundServerKind::PulseAudio ? 0 : 1;
+    const auto reference = offlineRender(effects, published, effects.back().position + kMixRate);
+    const auto sameAt = [&](std::size_t offset, std::size_t i) {
+        return std::abs(std::lrint(recorded[offset + i] * 32768) - reference[i]) <= tolerance;
+    };
+    // Where the stream's position 0 is in the recording: where a stretch of
+    // the noise (after its start) matches. The first frames of a new stream
+    // may fall before it, into audio the monitor had delivered as silence
+    // before the sink rewound to mix the stream in at once.
+    const std::size_t probe = effects.at(1).position + 5000;
+    std::optional<std::size_t> offset;
+    for (std::size_t o = 0; !offset && o + probe + 64 < heard; ++o) {
+        bool same = true;
+        for (std::size_t i = probe; i < probe + 64 && same; ++i)
+            same = sameAt(o, i);
+        if (same)
+            offset = o;
+    }
+    ASSERT_TRUE(offset) << "the recording never carried the mix";
+    const std::size_t recordedSound = static_cast<std::size_t>(
+        std::find_if(recorded.begin(), recorded.end(), [](float x) { return x != 0; }) - recorded.begin());
+    const std::size_t from = recordedSound > *offset ? recordedSound - *offset : 0;
+    EXPECT_LT(from, kMixRate / 5) << "frames of the stream's start the monitor missed";
+    // Up to the last change + 0.5 s, which the sink had played before the
+    // stream closed.
+    const std::size_t length = std::min<std::size_t>(effects.back().position + kMixRate / 2, heard - *offset);
+    ASSERT_GT(length, effects.back().position) << "the recording ends before the last change";
+
+    std::size_t differ = 0, first = length;
+    for (std::size_t i = from; i < length; ++i)
+        if (!sameAt(*offset, i)) {
+            ++differ;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differ, 0u) << differ << " of " << length - from << " frames differ, the first at " << first << " ("
+                          << effects.size() << " effects)";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, PulseStreamE2e, ::testing::Values(SoundServerKind::PulseAudio, SoundServerKind::PipeWire),
                          [](const auto& info) { return std::string(testing::soundServerName(info.param)); });
 
