@@ -1,3 +1,4 @@
+#include "AbandonedThreads.h"
 #include "Application.h"
 #include "CommandLine.h"
 #include "DesktopShell.h"
@@ -20,9 +21,9 @@ std::vector<std::string> argumentsOf(int argc, char* argv[]) {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+// The whole program; everything it made is gone when it returns, but for
+// the threads it had to leave running (AbandonedThreads).
+int runProgram(int argc, char* argv[]) {
     using lullabrook::CommandLine;
     using lullabrook::SingleInstance;
 
@@ -81,4 +82,13 @@ int main(int argc, char* argv[]) {
         return runtime.exitStatus();
     const int status = QApplication::exec();
     return runtime.hasEnded() ? runtime.exitStatus() : status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // A sound server that hangs at the end leaves a thread of the sound
+    // layer running; the program then ends without destroying its static
+    // objects under it.
+    return lullabrook::AbandonedThreads::endOfMain(runProgram(argc, argv));
 }

@@ -1,5 +1,7 @@
 #include "platform/sound/DeviceKeeper.h"
 
+#include "platform/sound/AbandonedThreads.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -23,7 +25,9 @@ bool DeviceKeeper::stop(std::function<void()> afterAbandonedEnd) {
         m_wake.notify_all();
         if (!m_serviceEnded.wait_for(lock, kShutdownWait, [this] { return m_serviceDone; })) {
             // Detached under the lock: the thread cannot run afterAbandonedEnd
-            // (and free this keeper with it) before this returns.
+            // (and free this keeper with it) before this returns. Counted
+            // before this returns, so the end of main() sees it.
+            AbandonedThreads::add();
             m_abandoned = true;
             m_afterAbandonedEnd = std::move(afterAbandonedEnd);
             m_service.detach();
@@ -45,8 +49,10 @@ void DeviceKeeper::serviceThread() {
         m_serviceEnded.notify_all();
     }
     // Nothing of the keeper is touched after this: afterEnd may free it.
-    if (afterEnd)
+    if (afterEnd) {
         afterEnd();
+        AbandonedThreads::remove();
+    }
 }
 
 // Looks after the output whenever a commit asks it to, and whenever the

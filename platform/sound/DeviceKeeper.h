@@ -59,7 +59,8 @@ public:
     // hold that close up for as long as it hangs, so this waits
     // kShutdownWait at most. True when the thread has ended; false when it
     // was left to end by itself: it then runs afterAbandonedEnd as its last
-    // act, which may destroy the keeper, the output and the feed.
+    // act, which may destroy the keeper, the output and the feed, and counts
+    // among the AbandonedThreads until that is done.
     bool stop(std::function<void()> afterAbandonedEnd);
 
 private:

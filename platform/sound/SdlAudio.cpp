@@ -29,17 +29,21 @@ std::string& chosenDriver() {
     return name;
 }
 
-// Whether SDL may try its PulseAudio driver: always, unless SDL_AUDIODRIVER
-// names drivers (a comma-separated list) and none of them is that one.
-bool sdlMayUsePulse() {
+// Whether SDL may try its PulseAudio or its PipeWire driver: always, unless
+// SDL_AUDIODRIVER names drivers (a comma-separated list) and none of them
+// is one of those.
+bool sdlMayUseSoundServer() {
     const char* requested = std::getenv("SDL_AUDIODRIVER");
     if (!requested || !*requested)
         return true;
     std::string_view list(requested);
+    const auto startsWith = [](std::string_view name, std::string_view prefix) {
+        return name.size() >= prefix.size() && SDL_strncasecmp(name.data(), prefix.data(), prefix.size()) == 0;
+    };
     for (;;) {
         const std::size_t comma = list.find(',');
         const std::string_view name = list.substr(0, comma);
-        if (name.size() >= 5 && SDL_strncasecmp(name.data(), "pulse", 5) == 0)
+        if (startsWith(name, "pulse") || startsWith(name, "pipewire"))
             return true;
         if (comma == std::string_view::npos)
             return false;
@@ -56,11 +60,14 @@ std::mutex& SdlAudio::lock() {
 
 // SDL 2.26's PulseAudio driver reads the server's default sink and default
 // source names without looking whether there are any, and crashes on a
-// server that has no output (it names neither then). So before SDL's audio
-// starts, ask the server ourselves. A server with a sink always names that
-// sink's monitor as its default source.
+// server that has no output (it names neither then); its PipeWire driver
+// opens a device by waiting for the default sink, for ever when there is
+// none. So before SDL's audio starts, and before each device opens, ask the
+// server ourselves, through its pulse protocol (PipeWire's pulse server
+// answers for the same graph). A server with a sink always names that sink's
+// monitor as its default source.
 bool SdlAudio::serverWithoutOutput() {
-    if (!sdlMayUsePulse())
+    if (!sdlMayUseSoundServer())
         return false;
     const PulseServerState server = probePulseServer(kPulseProbeTimeout);
     return server.answered && (!server.hasOutput() || server.defaultSource.empty());

@@ -26,10 +26,10 @@ public:
     // Whether the session's sound server answers and has no output to play
     // to, in which case no SDL device may be opened: SDL 2.26's PulseAudio
     // driver crashes on such a server and its PipeWire driver waits for a
-    // default sink for ever. False when no server answers (SDL then goes on
-    // as it would anyway) or when SDL was told to use a driver that plays
-    // through neither. Asks the server (for up to a second); any thread,
-    // without the SDL lock.
+    // default sink for ever. False when no server answers through the pulse
+    // protocol (SDL then goes on as it would anyway) or when SDL was told to
+    // use a driver that plays through neither. Asks the server (for up to a
+    // second); any thread, without the SDL lock.
     static bool serverWithoutOutput();
 
     // Starts SDL's driver afresh: after a loss (the sound server may have

@@ -31,6 +31,10 @@ void SdlOutput::audioCallback(void* user, Uint8* stream, int length) {
 }
 
 bool SdlOutput::open() {
+    // The sink may have gone while the device was closed; SDL's drivers must
+    // not meet a server without one (see SdlAudio::serverWithoutOutput).
+    if (SdlAudio::serverWithoutOutput())
+        return false;
     const SDL_AudioSpec wanted = mixSpec(&SdlOutput::audioCallback, this);
     SDL_AudioSpec obtained{};
     std::lock_guard sdl(SdlAudio::lock());

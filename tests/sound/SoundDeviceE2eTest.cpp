@@ -128,23 +128,8 @@ void PrintTo(const Setting& setting, std::ostream* out) {
     *out << setting.name;
 }
 
-// Cases that fail in a setting, with what they do there. They are kept, and
-// reported as skipped, until the sound layer stops doing it: SDL's PipeWire
-// driver waits for ever for a default sink that a sinkless server never
-// names. Empty the list then.
-struct WaitingCase {
-    const char* setting;
-    const char* test;
-    const char* failure;
-};
-constexpr WaitingCase kWaiting[] = {
-    {"PipeWireThroughSdlsPipeWireDriver", "ASinklessServerGivesADeviceAndACountOfNone",
-     "createSoundDevice never returns: SDL waits for PipeWire's default sink for ever"},
-};
-
-// Prepares the running case for its setting: skipped when the server is not
-// installed or the case waits there; else SDL is pointed at its driver
-// (restored by the returned guard), or away from SDL for the native stream.
+// Prepares the running case for its setting: SDL is pointed at its driver,
+// or away from SDL for the native stream (restored when the guard goes).
 class SettingGuard {
 public:
     explicit SettingGuard(const Setting& setting) {
@@ -168,15 +153,11 @@ private:
     std::optional<std::string> m_previous;
 };
 
-// Why the running case does not run in the setting, or "" when it does.
+// Why the running case does not run in the setting (its server is not
+// installed), or "" when it does.
 std::string whyNotRun(const Setting& setting) {
     if (!SoundServer::installed(setting.server))
         return std::string(testing::soundServerName(setting.server)) + ", pactl or parec is not installed";
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    test = test.substr(0, test.find('/'));
-    for (const WaitingCase& waiting : kWaiting)
-        if (setting.name == std::string_view(waiting.setting) && test == waiting.test)
-            return std::string("waits for a fix in this setting: ") + waiting.failure;
     return "";
 }
 
