@@ -69,9 +69,11 @@ double seconds(Clock::time_point t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
-// The sound layer under measurement: the output the program plays through.
+// The sound layer under measurement: the output the program plays through,
+// the native stream, or SDL2's when SDL_AUDIODRIVER names a driver (as for
+// the program), for the comparison.
 std::shared_ptr<lullabrook::SoundSystem> createOutput() {
-    return lullabrook::createSdlSoundSystem();
+    return lullabrook::createSoundSystem();
 }
 
 // One libpulse connection on a threaded main loop, with the default sink's
