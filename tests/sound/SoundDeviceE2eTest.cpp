@@ -329,6 +329,38 @@ TEST_P(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
     ASSERT_EQ(shutDown.wait_for(30s), std::future_status::ready) << "the sound layer hung at shut-down";
 }
 
+// The sound server stops (SIGSTOP) for 10 s while a sound plays, as a
+// server held up by the system does, and goes on: nothing of the layer
+// waits for it meanwhile, and the sound comes back by itself.
+TEST_P(SoundDeviceE2e, AServerStoppedForTenSecondsGetsItsSoundBackWhenItGoesOn) {
+    auto system = createOutput();
+    auto device = openDevice(*system);
+    auto a = load(*device, "a.wav");
+    a->play(kPlayLooping);
+    a->setVolume(0);
+    device->commit();
+    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    std::this_thread::sleep_for(300ms);  // the stream is running, not starting
+
+    m_server->freeze();
+    auto finished = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 100; ++i) {
+            a->setVolume(-150 * (i % 20));
+            device->commit();
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    const std::future_status status = finished.wait_for(30s);
+    m_server->thaw();
+    ASSERT_EQ(status, std::future_status::ready) << "the sound layer waited for a stopped server";
+
+    auto monitor = m_server->recordMonitor();
+    a->setVolume(-600);
+    device->commit();
+    const Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
+    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
+}
+
 // The sound server restarts without any output, and gets one a while later:
 // the layer neither crashes nor hangs while there is none, and the sound
 // comes back with the output.
