@@ -89,8 +89,8 @@ private:
 
     // Service thread only.
     bool m_open = false;
-    bool m_lost = false;                 // the last output was lost rather than closed
-    std::uint64_t m_notified = 0;        // the newest generation the output was told of
+    bool m_lost = false;           // the last output was lost rather than closed
+    std::uint64_t m_notified = 0;  // the newest generation the output was told of
     Clock::time_point m_nextOpen;
     std::optional<Clock::time_point> m_silentSince;
     std::optional<Clock::time_point> m_outputWants;  // when the output asked to be called again

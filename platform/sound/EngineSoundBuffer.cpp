@@ -7,8 +7,8 @@
 
 namespace lullabrook {
 
-EngineSoundBuffer::EngineSoundBuffer(std::shared_ptr<SoundEngine> engine, std::uint32_t voice, std::uint32_t flags,
-                                     std::uint32_t bytes)
+EngineSoundBuffer::EngineSoundBuffer(std::shared_ptr<SoundEngine> engine, std::uint32_t voice,
+                                     std::uint32_t flags, std::uint32_t bytes)
     : m_engine(std::move(engine)), m_voice(voice), m_flags(flags), m_bytes(bytes) {}
 
 void EngineSoundBuffer::play(std::int32_t flags) {
@@ -38,8 +38,9 @@ void EngineSoundBuffer::setVolume(std::int32_t volume) {
         throw RuntimeError(ErrorNumber::InvalidProcedureCall,
                            "Invalid procedure call: the buffer was created without volume control");
     if (volume < kVolumeMin || volume > kVolumeMax)
-        throw RuntimeError(ErrorNumber::InvalidPropertyValue,
-                           "Invalid property value: volume " + std::to_string(volume) + " is outside -10000 to 0");
+        throw RuntimeError(
+            ErrorNumber::InvalidPropertyValue,
+            "Invalid property value: volume " + std::to_string(volume) + " is outside -10000 to 0");
     m_engine->setVolume(m_voice, volume);
 }
 

@@ -1,8 +1,8 @@
 #include "platform/sound/EngineSoundDevice.h"
 
+#include "platform/RuntimeError.h"
 #include "platform/sound/EngineSoundBuffer.h"
 #include "platform/sound/RecordingLoader.h"
-#include "platform/RuntimeError.h"
 
 #include <utility>
 
@@ -17,9 +17,9 @@ void EngineSoundDevice::commit() {
 
 void EngineSoundDevice::setCooperativeLevel(WindowHandle window, std::int32_t level) {
     if (window == 0 || level < kCooperativeNormal || level > 4)
-        throw RuntimeError(ErrorNumber::InvalidPropertyValue,
-                           "Invalid property value: cooperative level " + std::to_string(level) +
-                               (window == 0 ? " without a window" : ""));
+        throw RuntimeError(ErrorNumber::InvalidPropertyValue, "Invalid property value: cooperative level " +
+                                                                  std::to_string(level) +
+                                                                  (window == 0 ? " without a window" : ""));
     m_window = window;
     m_level = level;
 }

@@ -17,7 +17,8 @@ public:
 
     void commit() override;
     void setCooperativeLevel(WindowHandle window, std::int32_t level) override;
-    std::shared_ptr<SoundBuffer> createSoundBufferFromFile(const std::string& path, BufferDescription& description,
+    std::shared_ptr<SoundBuffer> createSoundBufferFromFile(const std::string& path,
+                                                           BufferDescription& description,
                                                            WaveFormat& format) override;
 
 private:

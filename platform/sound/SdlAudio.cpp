@@ -1,7 +1,7 @@
 #include "platform/sound/SdlAudio.h"
 
-#include "platform/sound/PulseProbe.h"
 #include "platform/RuntimeError.h"
+#include "platform/sound/PulseProbe.h"
 
 #include <SDL.h>
 
@@ -38,7 +38,8 @@ bool sdlMayUseSoundServer() {
         return true;
     std::string_view list(requested);
     const auto startsWith = [](std::string_view name, std::string_view prefix) {
-        return name.size() >= prefix.size() && SDL_strncasecmp(name.data(), prefix.data(), prefix.size()) == 0;
+        return name.size() >= prefix.size() &&
+               SDL_strncasecmp(name.data(), prefix.data(), prefix.size()) == 0;
     };
     for (;;) {
         const std::size_t comma = list.find(',');

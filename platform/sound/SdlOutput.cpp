@@ -7,7 +7,8 @@
 
 namespace lullabrook {
 
-SdlOutput::SdlOutput(std::shared_ptr<SdlAudio> audio, MixFeed& feed) : m_audio(std::move(audio)), m_feed(feed) {}
+SdlOutput::SdlOutput(std::shared_ptr<SdlAudio> audio, MixFeed& feed)
+    : m_audio(std::move(audio)), m_feed(feed) {}
 
 SdlOutput::~SdlOutput() {
     close();

@@ -1,7 +1,7 @@
 #include "platform/sound/SdlSoundSystem.h"
 
-#include "platform/sound/EngineSoundDevice.h"
 #include "platform/RuntimeError.h"
+#include "platform/sound/EngineSoundDevice.h"
 #include "platform/sound/SdlOutput.h"
 
 #include <SDL.h>

@@ -8,7 +8,8 @@
 namespace lullabrook {
 
 std::shared_ptr<SoundEngine> SoundEngine::create(const OutputFactory& makeOutput) {
-    return std::shared_ptr<SoundEngine>(new SoundEngine(makeOutput), [](SoundEngine* engine) { engine->retire(); });
+    return std::shared_ptr<SoundEngine>(new SoundEngine(makeOutput),
+                                        [](SoundEngine* engine) { engine->retire(); });
 }
 
 SoundEngine::SoundEngine(const OutputFactory& makeOutput) : m_output(makeOutput(m_feed)) {

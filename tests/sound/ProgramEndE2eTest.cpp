@@ -78,7 +78,8 @@ TEST_P(ProgramEnd, NothingOfTheSoundLayerRunsAfterMainReturns) {
     const std::string output = readAll(probe.outputFd());
     std::filesystem::remove_all(folder);
     EXPECT_EQ(*status, 0);
-    EXPECT_NE(output.find("playing\nreleased\n"), std::string::npos) << "the output was not flushed: " << output;
+    EXPECT_NE(output.find("playing\nreleased\n"), std::string::npos)
+        << "the output was not flushed: " << output;
     // The exit handlers run once main() has returned; they may, but only
     // when the layer has no thread left.
     const auto after = output.find("threads after main: ");

@@ -329,38 +329,6 @@ TEST_P(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
     ASSERT_EQ(shutDown.wait_for(30s), std::future_status::ready) << "the sound layer hung at shut-down";
 }
 
-// The sound server stops (SIGSTOP) for 10 s while a sound plays, as a
-// server held up by the system does, and goes on: nothing of the layer
-// waits for it meanwhile, and the sound comes back by itself.
-TEST_P(SoundDeviceE2e, AServerStoppedForTenSecondsGetsItsSoundBackWhenItGoesOn) {
-    auto system = createOutput();
-    auto device = openDevice(*system);
-    auto a = load(*device, "a.wav");
-    a->play(kPlayLooping);
-    a->setVolume(0);
-    device->commit();
-    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
-    std::this_thread::sleep_for(300ms);  // the stream is running, not starting
-
-    m_server->freeze();
-    auto finished = std::async(std::launch::async, [&] {
-        for (int i = 0; i < 100; ++i) {
-            a->setVolume(-150 * (i % 20));
-            device->commit();
-            std::this_thread::sleep_for(100ms);
-        }
-    });
-    const std::future_status status = finished.wait_for(30s);
-    m_server->thaw();
-    ASSERT_EQ(status, std::future_status::ready) << "the sound layer waited for a stopped server";
-
-    auto monitor = m_server->recordMonitor();
-    a->setVolume(-600);
-    device->commit();
-    const Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
-    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
-}
-
 // The sound server restarts without any output, and gets one a while later:
 // the layer neither crashes nor hangs while there is none, and the sound
 // comes back with the output.
@@ -448,6 +416,54 @@ TEST_P(SoundDeviceE2e, AHandlerHeldUpBetweenPlayAndVolumeNeverSoundsLouderThanTh
     runtime.removeOutermostReturnHook(hook);
 }
 
+// A server that hangs for 10 s (stopped with SIGSTOP) and then goes on:
+// the stream stops taking audio meanwhile, without any backend reporting a
+// loss, and the sound is back soon after the server answers again. Every
+// operation returns at once while it hangs.
+TEST_P(SoundDeviceE2e, AServerStoppedForTenSecondsPlaysAgainWhenItGoesOn) {
+    auto system = createOutput();
+    auto device = openDevice(*system);
+    auto a = load(*device, "a.wav");
+    a->play(kPlayLooping);
+    a->setVolume(-600);
+    device->commit();
+    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    std::this_thread::sleep_for(300ms);  // the stream is running, not starting
+
+    m_server->freeze();
+    auto finished = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 100; ++i) {
+            a->setVolume(-600 - 150 * (i % 2));
+            device->commit();
+            std::this_thread::sleep_for(100ms);
+        }
+        a->setVolume(-600);
+        device->commit();
+    });
+    const bool returned = finished.wait_for(30s) == std::future_status::ready;
+    m_server->thaw();
+    const auto thawed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(returned) << "the sound layer hung while its server did not answer";
+
+    // When the tone is heard again. Not by the count of samples recorded:
+    // PulseAudio's null sink renders the time it was stopped at once when it
+    // goes on, so the monitor's first seconds after it come in a burst.
+    auto monitor = m_server->recordMonitor();
+    std::optional<std::chrono::steady_clock::duration> backAfter;
+    for (std::size_t from = 0; !backAfter && std::chrono::steady_clock::now() - thawed < 10s;) {
+        ASSERT_TRUE(monitor->waitForSamples(from + 441, 5s));
+        if (peak(monitor->samples(from)) > 0.1)
+            backAfter = std::chrono::steady_clock::now() - thawed;
+        from = monitor->sampleCount();
+    }
+    ASSERT_TRUE(backAfter) << "the sound never came back";
+    EXPECT_LT(*backAfter, 2s) << "the sound came back "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(*backAfter).count()
+                              << " ms after the server";
+    const Fit fit = settledFit(*monitor, 0.5 * std::pow(10, -0.3), 0);
+    EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
+}
+
 // A server that hangs rather than goes away: SDL cannot close its stream
 // until the server answers again, and the end of the program must not wait
 // for that.
@@ -478,10 +494,11 @@ TEST_P(SoundDeviceE2e, AServerThatStopsAnsweringDoesNotHoldUpTheEnd) {
 
 // A sound server that answers but has no output device at all: the layer
 // is a sound system without devices, which the program reports, and no
-// call crashes.
+// call crashes or hangs. A recording played meanwhile is heard once an
+// output is plugged in, although the layer never had one to start with.
 class SoundSystemWithoutOutput : public ::testing::TestWithParam<Setting> {};
 
-TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNone) {
+TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNoneAndPlaysOnceItHasAnOutput) {
     if (const std::string why = whyNotRun(GetParam()); !why.empty())
         GTEST_SKIP() << why;
     const SettingGuard driver(GetParam());
@@ -495,6 +512,31 @@ TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNone) {
     EXPECT_EQ(system->deviceCount(), 0);
     ASSERT_NE(device, nullptr);
     device->setCooperativeLevel(0x1234, kCooperativeNormal);
+
+    char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    testing::writeFile(folder + "/a.wav",
+                       testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+    BufferDescription description{0x80E2, 0};
+    WaveFormat format{};
+    auto a = device->createSoundBufferFromFile(folder + "/a.wav", description, format);
+    std::filesystem::remove_all(folder);
+    a->play(kPlayLooping);
+    a->setVolume(-600);
+    device->commit();
+    std::this_thread::sleep_for(1500ms);  // the layer looks for an output and finds none
+
+    server->addSink();
+    auto monitor = server->recordMonitor();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::size_t from = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(monitor->waitForSamples(from + 2205, 5s));
+        if (peak(monitor->samples(from)) > 0.1)
+            break;
+        from = monitor->sampleCount();
+    }
+    EXPECT_NEAR(toDb(peak(monitor->samples(from))), toDb(0.5) - 6.0, 0.5) << "the tone never sounded";
 }
 
 INSTANTIATE_TEST_SUITE_P(, SoundDeviceE2e, ::testing::ValuesIn(kSettings), settingName);
