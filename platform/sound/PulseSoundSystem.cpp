@@ -20,7 +20,8 @@ std::shared_ptr<SoundDevice> PulseSoundSystem::createSoundDevice(const std::stri
     // A server without an output gives a device all the same (the count of
     // devices says there is none); its keeper opens the stream once there
     // is one.
-    return std::make_shared<EngineSoundDevice>([](MixFeed& feed) { return std::make_unique<PulseOutput>(feed); });
+    return std::make_shared<EngineSoundDevice>(
+        [](MixFeed& feed) { return std::make_unique<PulseOutput>(feed); });
 }
 
 std::int32_t PulseSoundSystem::deviceCount() {

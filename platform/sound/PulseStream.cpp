@@ -229,7 +229,8 @@ void PulseStream::scheduleRewrite() {
         return;
     }
     const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(due - now);
-    pa_context_rttime_restart(m_context, m_rewriteTimer, pa_rtclock_now() + static_cast<pa_usec_t>(wait.count()));
+    pa_context_rttime_restart(m_context, m_rewriteTimer,
+                              pa_rtclock_now() + static_cast<pa_usec_t>(wait.count()));
     m_timerArmed = true;
 }
 

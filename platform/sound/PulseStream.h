@@ -62,7 +62,7 @@ public:
     };
 
     // Buffer attributes in frames at kMixRate.
-    static constexpr std::uint32_t kTargetFrames = kMixRate;              // tlength: 1 s
+    static constexpr std::uint32_t kTargetFrames = kMixRate;                // tlength: 1 s
     static constexpr std::uint32_t kRequestFrames = kMixRate * 480 / 1000;  // minreq: 480 ms
     static constexpr std::uint32_t kPrebufFrames = kMixRate / 100;          // prebuf: 10 ms
     // A rewrite starts this far past the server's read index: 10 ms, the

@@ -90,7 +90,7 @@ private:
     struct Checkpoint {
         std::uint64_t position = 0;
         MixSnapshot controls;  // in effect from position on
-        MixState state;           // the mixer's state at position
+        MixState state;        // the mixer's state at position
     };
 
     Checkpoint& slot(std::size_t index) { return m_ring[index % m_ring.size()]; }

@@ -48,7 +48,9 @@ public:
     void rendered(std::uint64_t generation, bool) override {
         m_generation.store(generation, std::memory_order_relaxed);
     }
-    void progressed(std::uint64_t frames) override { m_progress.fetch_add(frames, std::memory_order_relaxed); }
+    void progressed(std::uint64_t frames) override {
+        m_progress.fetch_add(frames, std::memory_order_relaxed);
+    }
 
     std::uint64_t generation() const { return m_generation.load(std::memory_order_relaxed); }
     std::uint64_t progress() const { return m_progress.load(std::memory_order_relaxed); }
@@ -67,7 +69,8 @@ struct Recordings {
     std::vector<std::int16_t> noise = std::vector<std::int16_t>(7001);
     Recordings() {
         for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = static_cast<std::int16_t>(std::lrint(14000 * std::sin(2 * M_PI * 441.0 * double(i) / kMixRate)));
+            tone[i] = static_cast<std::int16_t>(
+                std::lrint(14000 * std::sin(2 * M_PI * 441.0 * double(i) / kMixRate)));
         std::mt19937 random(3);
         std::uniform_int_distribution<int> sample(-8000, 8000);
         for (auto& s : noise)
@@ -168,7 +171,8 @@ TEST_P(PulseStreamE2e, IsNamedForTheProgramAndKeepsASecondQueuedThroughRewrites)
 // rewrite at P replaces every later one from P on, as it replaced their
 // audio), as 16-bit samples.
 std::vector<std::int16_t> offlineRender(const std::vector<PulseStream::Effect>& effects,
-                                        const std::map<std::uint64_t, MixSnapshot>& published, std::size_t length) {
+                                        const std::map<std::uint64_t, MixSnapshot>& published,
+                                        std::size_t length) {
     std::vector<PulseStream::Effect> steps;
     for (const auto& e : effects) {
         while (!steps.empty() && steps.back().position >= e.position)
@@ -178,7 +182,8 @@ std::vector<std::int16_t> offlineRender(const std::vector<PulseStream::Effect>& 
     auto state = std::make_unique<MixState>();
     std::vector<float> mix(length);
     for (std::size_t i = 0; i < steps.size() && steps[i].position < length; ++i) {
-        const std::size_t to = i + 1 < steps.size() ? std::min<std::size_t>(steps[i + 1].position, length) : length;
+        const std::size_t to =
+            i + 1 < steps.size() ? std::min<std::size_t>(steps[i + 1].position, length) : length;
         const MixSnapshot& c = published.at(steps[i].generation);
         renderMix(std::span(c.data).first(c.voices), std::span(c.control).first(c.voices), *state,
                   std::span(mix).subspan(steps[i].position, to - steps[i].position));
@@ -214,17 +219,22 @@ TEST_P(PulseStreamE2e, TheSinkPlaysTheOfflineRenderOfTheChangesWhereTheyTookEffe
         void (*edit)(MixSnapshot&);
     };
     const Step steps[] = {
-        {400, [](MixSnapshot& c) { c.control[1] = {true, -1200, 0, 0}; }},
+        {400,
+         [](MixSnapshot& c) {
+             c.control[1] = {true, -1200, 0, 0};
+         }},
         {230, [](MixSnapshot& c) { c.control[0].volume = -150; }},
         {15, [](MixSnapshot& c) { c.control[0].volume = -300; }},
         {15, [](MixSnapshot& c) { c.control[1].volume = -450; }},
         {310, [](MixSnapshot& c) { c.control[0].playing = false; }},
-        {90, [](MixSnapshot& c) {
+        {90,
+         [](MixSnapshot& c) {
              c.control[1].rewindTo = 1234;
              ++c.control[1].rewindSerial;
          }},
         {40, [](MixSnapshot& c) { c.control[1].volume = 0; }},
-        {170, [](MixSnapshot& c) {
+        {170,
+         [](MixSnapshot& c) {
              c.control[0].playing = true;
              c.control[0].rewindTo = 0;
              ++c.control[0].rewindSerial;
@@ -283,11 +293,12 @@ TEST_P(PulseStreamE2e, TheSinkPlaysTheOfflineRenderOfTheChangesWhereTheyTookEffe
             ++differ;
             first = std::min(first, i);
         }
-    EXPECT_EQ(differ, 0u) << differ << " of " << length - from << " frames differ, the first at " << first << " ("
-                          << effects.size() << " effects)";
+    EXPECT_EQ(differ, 0u) << differ << " of " << length - from << " frames differ, the first at " << first
+                          << " (" << effects.size() << " effects)";
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, PulseStreamE2e, ::testing::Values(SoundServerKind::PulseAudio, SoundServerKind::PipeWire),
+INSTANTIATE_TEST_SUITE_P(Servers, PulseStreamE2e,
+                         ::testing::Values(SoundServerKind::PulseAudio, SoundServerKind::PipeWire),
                          [](const auto& info) { return std::string(testing::soundServerName(info.param)); });
 
 }  // namespace

@@ -24,16 +24,9 @@ TEST(StreamRenderer, SamplesRoundToTheNearestAndClampToSixteenBits) {
         std::int16_t out;
     };
     const Case cases[] = {
-        {0.0f, 0},
-        {0.5f / 32768, 0},  // ties go to even
-        {1.5f / 32768, 2},
-        {-1.5f / 32768, -2},
-        {0.7f / 32768, 1},
-        {0.5f, 16384},
-        {-1.0f, -32768},
-        {1.0f, 32767},
-        {3.0f, 32767},
-        {-3.0f, -32768},
+        {0.0f, 0},         {0.5f / 32768, 0},  // ties go to even
+        {1.5f / 32768, 2}, {-1.5f / 32768, -2}, {0.7f / 32768, 1}, {0.5f, 16384},
+        {-1.0f, -32768},   {1.0f, 32767},       {3.0f, 32767},     {-3.0f, -32768},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toStreamSample(c.in), c.out) << c.in * 32768 << " / 32768";
@@ -45,7 +38,8 @@ class Voices {
 public:
     Voices() : m_tone(kMixRate), m_noise(7001) {
         for (std::size_t i = 0; i < m_tone.size(); ++i)
-            m_tone[i] = static_cast<std::int16_t>(std::lrint(12000 * std::sin(2 * M_PI * 441.0 * double(i) / kMixRate)));
+            m_tone[i] = static_cast<std::int16_t>(
+                std::lrint(12000 * std::sin(2 * M_PI * 441.0 * double(i) / kMixRate)));
         std::mt19937 random(7);
         std::uniform_int_distribution<int> sample(-9000, 9000);
         for (auto& s : m_noise)
