@@ -200,13 +200,14 @@ void PulseStream::write(std::size_t bytes) {
             return;
         frames -= chunk;
     }
-    // The server keeps at most tlength queued, so it has read at least up
-    // to a second before the queue's end: the checkpoints before that are
-    // not needed, and a next stream would go on from there at the latest.
+    // The server asks to keep about tlength queued, so it has played about
+    // up to a second before the queue's end: where a next stream goes on
+    // from. Only an estimate (PipeWire may hold more), so it never moves
+    // where a rewrite may start: that follows the read index the server
+    // reports, and the checkpoint ring gives up its oldest on its own.
     const std::uint64_t end = m_renderer.end();
     if (end > kTargetFrames)
-        m_readIndex = std::max<std::uint64_t>(m_readIndex, end - kTargetFrames);
-    m_renderer.release(m_readIndex);
+        m_playedEstimate = std::max<std::uint64_t>(m_playedEstimate, end - kTargetFrames);
     m_source.rendered(m_renderer.controls().generation, m_renderer.audible());
 }
 
@@ -313,7 +314,7 @@ std::vector<PulseStream::Effect> PulseStream::effects() {
 
 void PulseStream::stateAtReadIndex(MixState& out) {
     LoopLock lock(m_loop);
-    m_renderer.stateAt(m_readIndex, out);
+    m_renderer.stateAt(std::max(m_readIndex, m_playedEstimate), out);
 }
 
 std::uint32_t PulseStream::serverIndex() {

@@ -96,8 +96,10 @@ public:
     void changed();
     // The connection or the stream failed, or the server went away.
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
-    // The mixer's state at the last read index the server reported, where
-    // a next stream goes on from (so positions never jump back).
+    // The mixer's state about where the server has played to (the last read
+    // index it reported, or a second before the queue's end when that is
+    // later), where a next stream goes on from, so positions never jump
+    // back by more than the error of that estimate.
     void stateAtReadIndex(MixState& out);
     // Where each generation took effect, oldest first (at most kEffectLog).
     std::vector<Effect> effects();
@@ -137,7 +139,8 @@ private:
     bool m_timingInFlight = false;  // a timing request is on its way
     bool m_timerArmed = false;
     std::chrono::steady_clock::time_point m_lastRewrite{};
-    std::uint64_t m_readIndex = 0;  // frames, as the server last reported
+    std::uint64_t m_readIndex = 0;       // frames, as the server last reported
+    std::uint64_t m_playedEstimate = 0;  // frames the server has played at least, about
     std::array<Effect, kEffectLog> m_effects{};
     std::size_t m_effectCount = 0;
 };
