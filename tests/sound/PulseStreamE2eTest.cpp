@@ -18,7 +18,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,11 +87,15 @@ struct Recordings {
 // A value from "pactl list sink-inputs" or "pactl list sinks": the first
 // number after label.
 std::optional<double> pactlNumber(const std::string& text, const std::string& label) {
-    const std::regex pattern(label + R"(:?\s*=?\s*"?(-?[0-9.]+))");
-    std::smatch match;
-    if (!std::regex_search(text, match, pattern))
+    // A plain search: std::regex draws a false maybe-uninitialized warning
+    // from GCC 12 in the sanitizer build.
+    std::size_t at = text.find(label);
+    if (at == std::string::npos)
         return std::nullopt;
-    return std::stod(match[1]);
+    at = text.find_first_of("-0123456789", at + label.size());
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::stod(text.substr(at));
 }
 
 class PulseStreamE2e : public ::testing::TestWithParam<SoundServerKind> {
