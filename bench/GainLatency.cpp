@@ -6,8 +6,9 @@
 //   gain_latency [changes [piece-ms]]    (PULSE_SERVER names the server)
 // changes: how many (default 40); piece-ms: the monitor's pieces (default
 // 20), at least the latency the output asks for itself, so that recording
-// does not lower it (SDL's stream asks for 17 ms on PulseAudio and 384
-// frames, 17 ms, on PipeWire). Larger pieces on PipeWire make the measure
+// does not lower it (the native stream asks PulseAudio's sink for 40 ms;
+// SDL's stream asks for 17 ms on PulseAudio and 384 frames, 17 ms, on
+// PipeWire). Larger pieces on PipeWire make the measure
 // disagree with the server's timing (by 30 ms at 25 ms pieces): the check
 // line shows it.
 //
@@ -69,9 +70,11 @@ double seconds(Clock::time_point t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
-// The sound layer under measurement: the output the program plays through.
+// The sound layer under measurement: the output the program plays through,
+// the native stream, or SDL2's when SDL_AUDIODRIVER names a driver (as for
+// the program), for the comparison.
 std::shared_ptr<lullabrook::SoundSystem> createOutput() {
-    return lullabrook::createSdlSoundSystem();
+    return lullabrook::createSoundSystem();
 }
 
 // One libpulse connection on a threaded main loop, with the default sink's

@@ -17,8 +17,9 @@ foreach(target IN ITEMS lullabrook_recording lullabrook_sound recording_loader_t
 endforeach()
 
 # The two benchmarks include the test support's WAV builder by its bare name,
-# the program's end test the sound servers and the subprocess helper too.
-foreach(target IN ITEMS gain_latency play_recordings program_end_e2e_test)
+# the program's end test and the native stream's the sound servers and the
+# subprocess helper too.
+foreach(target IN ITEMS gain_latency play_recordings program_end_e2e_test pulse_stream_e2e_test)
   if(TARGET ${target})
     target_include_directories(${target} PRIVATE ${support_dir})
   endif()

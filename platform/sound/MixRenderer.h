@@ -9,8 +9,9 @@
 #include <span>
 
 // The mixer: one pure function that renders every voice into a block of
-// float samples. The SDL2 audio callback, the tests and the benchmark call
-// the same function. It never allocates, locks, logs or touches a file.
+// float samples. The native stream's renderer (StreamRenderer, on libpulse's
+// thread), the SDL2 audio callback, the tests and the benchmark call the
+// same function. It never allocates, locks, logs or touches a file.
 
 namespace lullabrook {
 

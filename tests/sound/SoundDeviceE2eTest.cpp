@@ -2,8 +2,11 @@
 // the sound layer's output into a private null sink, whose monitor the test
 // records and measures; and the program's channel buffers driven through the
 // forms runtime's error boundary, as a handler drives them. Every case runs
-// on PulseAudio and on PipeWire (through its pulse server, as the desktops
-// that run PipeWire serve PulseAudio's clients).
+// on the program's own choice of output, the native stream, on PulseAudio
+// and on PipeWire (through its pulse server, as the desktops that run
+// PipeWire serve PulseAudio's clients), and on the SDL2 fallback forced with
+// SDL_AUDIODRIVER: its PulseAudio driver on both servers and its PipeWire
+// driver.
 
 #include "ChannelBuffers.h"
 #include "Recording.h"
@@ -92,15 +95,17 @@ double peak(const std::vector<float>& x) {
     return p;
 }
 
-// The output under test: SDL2's, the one the program plays through today.
+// The output under test: the one the program chooses, the native stream
+// wherever a pulse server answers, SDL2 when SDL_AUDIODRIVER asks for it.
 std::shared_ptr<SoundSystem> createOutput() {
-    return createSdlSoundSystem();
+    return createSoundSystem();
 }
 
 // Where the output plays: a server, and the SDL driver it is reached through
-// (nullptr: the one SDL picks by itself, its PulseAudio driver, which on
-// PipeWire talks to the pulse server as on a desktop; "pipewire": SDL's own
-// PipeWire driver, which SDL falls back on where no pulse server runs).
+// (nullptr: none, the native stream; "pulseaudio": SDL's PulseAudio driver,
+// which on PipeWire talks to the pulse server, the fallback settings;
+// "pipewire": SDL's own PipeWire driver, which SDL falls back on where no
+// pulse server runs).
 struct Setting {
     const char* name;
     SoundServerKind server;
@@ -109,6 +114,8 @@ struct Setting {
 constexpr Setting kSettings[] = {
     {"PulseAudio", SoundServerKind::PulseAudio, nullptr},
     {"PipeWire", SoundServerKind::PipeWire, nullptr},
+    {"PulseAudioThroughSdl", SoundServerKind::PulseAudio, "pulseaudio"},
+    {"PipeWireThroughSdl", SoundServerKind::PipeWire, "pulseaudio"},
     {"PipeWireThroughSdlsPipeWireDriver", SoundServerKind::PipeWire, "pipewire"},
 };
 
@@ -121,8 +128,8 @@ void PrintTo(const Setting& setting, std::ostream* out) {
     *out << setting.name;
 }
 
-// Prepares the running case for its setting: SDL is pointed at its driver
-// (restored when the guard goes).
+// Prepares the running case for its setting: SDL is pointed at its driver,
+// or away from SDL for the native stream (restored when the guard goes).
 class SettingGuard {
 public:
     explicit SettingGuard(const Setting& setting) {
@@ -130,6 +137,8 @@ public:
             m_previous = driver;
         if (setting.sdlDriver)
             ::setenv("SDL_AUDIODRIVER", setting.sdlDriver, 1);
+        else
+            ::unsetenv("SDL_AUDIODRIVER");
     }
     ~SettingGuard() {
         if (m_previous)
@@ -254,6 +263,11 @@ TEST_P(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamW
     // a single block sounded at full level before the volume applied.
     EXPECT_LT(peak(monitor->samples()), 0.5 * std::pow(10, -0.3) * 1.001);
     EXPECT_EQ(m_server->sinkInputs().size(), 1u);
+    // The backend the setting asks for: the native stream sends 16-bit
+    // samples, SDL's drivers floats.
+    const std::string stream = m_server->pactl({"list", "sink-inputs"}).output;
+    EXPECT_NE(stream.find(GetParam().sdlDriver ? "float32le 1ch 22050Hz" : "s16le 1ch 22050Hz"), std::string::npos)
+        << stream;
 
     b->play(kPlayLooping);
     b->setVolume(-1200);
