@@ -38,9 +38,9 @@
 // found in the monitor and timed as above. The difference of the two is
 // printed with the result: it is the measure's own error.
 
-#include "RuntimeError.h"
-#include "SoundSystem.h"
-#include "WavBuilder.h"
+#include "platform/RuntimeError.h"
+#include "platform/sound/SoundSystem.h"
+#include "tests/support/WavBuilder.h"
 
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
@@ -361,9 +361,9 @@ int main(int argc, char** argv) {
         }
 
         // 2. Gain changes through the sound layer.
-        lullabrook::testing::writeFile(
+        lullabrook::test::writeFile(
             folder + "/tone.wav",
-            lullabrook::testing::monoWav16(lullabrook::testing::sineWave(441.0, 0.5, kRate, kRate)));
+            lullabrook::test::monoWav16(lullabrook::test::sineWave(441.0, 0.5, kRate, kRate)));
         auto system = createOutput();
         auto device = system->createSoundDevice("");
         device->setCooperativeLevel(1, lullabrook::kCooperativeNormal);

@@ -7,9 +7,9 @@
 // playing, as a share of one core, and its voluntary context switches per
 // second (the wake-up rate).
 
-#include "RuntimeError.h"
-#include "SoundSystem.h"
-#include "WavBuilder.h"
+#include "platform/RuntimeError.h"
+#include "platform/sound/SoundSystem.h"
+#include "tests/support/WavBuilder.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,7 @@ std::vector<std::string> writeNoiseRecordings(const std::string& folder) {
         for (double& s : samples)
             s = noise(random);
         paths.push_back(folder + "/noise" + std::to_string(i) + ".wav");
-        lullabrook::testing::writeFile(paths.back(), lullabrook::testing::monoWav16(samples));
+        lullabrook::test::writeFile(paths.back(), lullabrook::test::monoWav16(samples));
     }
     return paths;
 }
@@ -55,8 +56,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> files(argv + std::min(argc, 3), argv + argc);
     std::string folder;
     if (files.empty()) {
-        char pattern[] = "/tmp/lullabrook-play-XXXXXX";
-        folder = ::mkdtemp(pattern);
+        // A folder of its own in $TMPDIR (or /tmp), removed at the end.
+        std::error_code error;
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+        if (error) {
+            std::fprintf(stderr, "play_recordings: no folder for temporary files: %s\n", error.message().c_str());
+            return 1;
+        }
+        std::string pattern = (temporary / "lullabrook-play-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::perror(("play_recordings: cannot make a folder " + pattern).c_str());
+            return 1;
+        }
+        folder = pattern;
         files = writeNoiseRecordings(folder);
     }
     try {
@@ -93,6 +105,8 @@ int main(int argc, char** argv) {
         device->commit();
     } catch (const lullabrook::RuntimeError& error) {
         std::fprintf(stderr, "error %d: %s\n", error.number(), error.description().c_str());
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
         return 1;
     }
     if (!folder.empty())

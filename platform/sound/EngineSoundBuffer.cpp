@@ -40,7 +40,8 @@ void EngineSoundBuffer::setVolume(std::int32_t volume) {
     if (volume < kVolumeMin || volume > kVolumeMax)
         throw RuntimeError(
             ErrorNumber::InvalidPropertyValue,
-            "Invalid property value: volume " + std::to_string(volume) + " is outside -10000 to 0");
+            "Invalid property value: volume " + std::to_string(volume) + " is outside " +
+                std::to_string(kVolumeMin) + " to " + std::to_string(kVolumeMax));
     m_engine->setVolume(m_voice, volume);
 }
 

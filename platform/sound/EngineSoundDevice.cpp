@@ -20,8 +20,6 @@ void EngineSoundDevice::setCooperativeLevel(WindowHandle window, std::int32_t le
         throw RuntimeError(ErrorNumber::InvalidPropertyValue, "Invalid property value: cooperative level " +
                                                                   std::to_string(level) +
                                                                   (window == 0 ? " without a window" : ""));
-    m_window = window;
-    m_level = level;
 }
 
 std::shared_ptr<SoundBuffer> EngineSoundDevice::createSoundBufferFromFile(const std::string& path,

@@ -16,6 +16,8 @@ public:
     explicit EngineSoundDevice(const SoundEngine::OutputFactory& makeOutput);
 
     void commit() override;
+    // Checks the window handle and the level as the program hands them over;
+    // no backend needs either, so neither is kept.
     void setCooperativeLevel(WindowHandle window, std::int32_t level) override;
     std::shared_ptr<SoundBuffer> createSoundBufferFromFile(const std::string& path,
                                                            BufferDescription& description,
@@ -23,8 +25,6 @@ public:
 
 private:
     std::shared_ptr<SoundEngine> m_engine;
-    WindowHandle m_window = 0;
-    std::int32_t m_level = 0;
 };
 
 }  // namespace lullabrook

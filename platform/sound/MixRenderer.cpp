@@ -1,4 +1,6 @@
-#include "MixRenderer.h"
+#include "platform/sound/MixRenderer.h"
+
+#include "platform/sound/SoundSystem.h"
 
 #include <algorithm>
 #include <array>
@@ -27,7 +29,8 @@
 namespace lullabrook {
 namespace {
 
-constexpr int kVolumeSteps = 10001;  // -10000 to 0 hundredths of a decibel
+// Every volume from kVolumeMin to kVolumeMax, in hundredths of a decibel.
+constexpr int kVolumeSteps = kVolumeMax - kVolumeMin + 1;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 
 struct Tables {
@@ -38,7 +41,7 @@ struct Tables {
 
     Tables() {
         for (int i = 0; i < kVolumeSteps; ++i)
-            gain[static_cast<std::size_t>(i)] = static_cast<float>(std::pow(10.0, (i - 10000) / 2000.0));
+            gain[static_cast<std::size_t>(i)] = static_cast<float>(std::pow(10.0, (i + kVolumeMin) / 2000.0));
         for (std::uint32_t k = 0; k < kRampFrames; ++k)
             shape[k] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 1) / kRampFrames));
         shape[kRampFrames - 1] = 1.0f;
@@ -293,8 +296,8 @@ bool mixPathAvailable(MixPath path) {
 }
 
 float volumeGain(std::int32_t volume) {
-    const std::int32_t clamped = std::clamp(volume, -10000, 0);
-    return kTables.gain[static_cast<std::size_t>(clamped + 10000)];
+    const std::int32_t clamped = std::clamp(volume, kVolumeMin, kVolumeMax);
+    return kTables.gain[static_cast<std::size_t>(clamped - kVolumeMin)];
 }
 
 bool voiceAudible(const VoiceState& state) {

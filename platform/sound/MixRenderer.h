@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PeakLimiter.h"
-#include "Recording.h"
+#include "platform/sound/PeakLimiter.h"
+#include "platform/sound/Recording.h"
 
 #include <array>
 #include <cstddef>
@@ -38,7 +38,7 @@ struct VoiceData {
 // What the program last asked of one voice.
 struct VoiceControl {
     bool playing = false;            // sounding (looping) is wanted
-    std::int32_t volume = 0;         // hundredths of a decibel, -10000 to 0
+    std::int32_t volume = 0;         // hundredths of a decibel, kVolumeMin to kVolumeMax
     std::uint32_t rewindSerial = 0;  // bumped for each position change
     std::uint32_t rewindTo = 0;      // the new play position, in samples
 };
@@ -83,7 +83,7 @@ MixPath bestMixPath();
 bool mixPathAvailable(MixPath path);
 
 // Linear gain of a volume in hundredths of a decibel: 10^(volume/2000).
-// Values outside -10000..0 are clamped. A table lookup, computed once.
+// Values outside kVolumeMin..kVolumeMax (SoundSystem.h) are clamped. A table lookup, computed once.
 float volumeGain(std::int32_t volume);
 
 // True while the voice makes any sound or is fading.

@@ -1,4 +1,4 @@
-#include "PeakLimiter.h"
+#include "platform/sound/PeakLimiter.h"
 
 #include <algorithm>
 #include <bit>

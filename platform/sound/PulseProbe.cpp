@@ -1,9 +1,13 @@
-#include "PulseProbe.h"
+#include "platform/sound/PulseProbe.h"
+
+#include "product/Product.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
+
+#include <string>
 
 namespace lullabrook {
 namespace {
@@ -20,7 +24,7 @@ class ProbeConnection {
 public:
     ProbeConnection() : m_loop(pa_mainloop_new()) {
         if (m_loop)
-            m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Lullabrook");
+            m_context = pa_context_new(pa_mainloop_get_api(m_loop), std::string(product::kTitle).c_str());
     }
     ~ProbeConnection() {
         if (m_context) {

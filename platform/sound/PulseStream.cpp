@@ -1,8 +1,11 @@
 #include "platform/sound/PulseStream.h"
 
+#include "product/Product.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <string>
 
 namespace lullabrook {
 namespace {
@@ -28,8 +31,8 @@ private:
 
 pa_proplist* programProperties() {
     pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Lullabrook");
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "org.lullabrook.Lullabrook");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, std::string(product::kTitle).c_str());
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, std::string(product::kApplicationId).c_str());
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "lullabrook");
     return properties;
 }
@@ -111,7 +114,8 @@ bool PulseStream::connect(const MixState& state) {
     if (!m_loop)
         return false;
     pa_proplist* properties = programProperties();
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Lullabrook", properties);
+    const std::string name(product::kTitle);
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), name.c_str(), properties);
     pa_proplist_free(properties);
     if (!m_context)
         return false;

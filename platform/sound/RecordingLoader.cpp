@@ -1,6 +1,6 @@
-#include "RecordingLoader.h"
+#include "platform/sound/RecordingLoader.h"
 
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
 
 #include <sndfile.h>
 #include <soxr.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Recording.h"
+#include "platform/sound/Recording.h"
 
 #include <cstddef>
 #include <span>

@@ -2,6 +2,7 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/sound/PulseProbe.h"
+#include "product/Product.h"
 
 #include <SDL.h>
 
@@ -79,7 +80,8 @@ SdlAudio::SdlAudio() {
         std::lock_guard guard(lock());
         // The program has its own signal handling; the stream is named after it.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lullabrook", SDL_HINT_DEFAULT);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, std::string(product::kTitle).c_str(),
+                                SDL_HINT_DEFAULT);
         SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Ambient mix", SDL_HINT_DEFAULT);
     }
     if (serverWithoutOutput())

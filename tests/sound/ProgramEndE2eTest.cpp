@@ -5,9 +5,9 @@
 // after main() returns: static objects are destroyed then, under any thread
 // still running.
 
-#include "SoundServer.h"
-#include "Subprocess.h"
-#include "WavBuilder.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/WavBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ namespace lullabrook {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::SoundServer;
-using testing::SoundServerKind;
+using test::SoundServer;
+using test::SoundServerKind;
 
 std::string readAll(int fd) {
     std::string text;
@@ -56,13 +56,13 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {};
 TEST_P(ProgramEnd, NothingOfTheSoundLayerRunsAfterMainReturns) {
     const EndCase& c = GetParam();
     if (!SoundServer::installed(c.server))
-        GTEST_SKIP() << testing::soundServerName(c.server) << ", pactl or parec is not installed";
+        GTEST_SKIP() << test::soundServerName(c.server) << ", pactl or parec is not installed";
     char pattern[] = "/tmp/lullabrook-end-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    testing::writeFile(folder + "/a.wav", testing::monoWav16(testing::sineWave(441.0, 0.5, 22050, 22050)));
+    test::writeFile(folder + "/a.wav", test::monoWav16(test::sineWave(441.0, 0.5, 22050, 22050)));
     const auto server = SoundServer::start(c.server);
 
-    testing::Subprocess probe({.argv = {LULLABROOK_SOUND_END_PROBE, folder + "/a.wav", folder + "/go"},
+    test::Subprocess probe({.argv = {LULLABROOK_SOUND_END_PROBE, folder + "/a.wav", folder + "/go"},
                                .environment = server->clientEnvironment(),
                                .captureOutput = true});
     ASSERT_TRUE(server->waitForSinkInputs(1, 10s)) << "the probe never played";

@@ -8,7 +8,8 @@
 #include "platform/sound/PulseStream.h"
 #include "platform/sound/SnapshotExchange.h"
 
-#include "SoundServer.h"
+#include "product/Product.h"
+#include "tests/support/SoundServer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ namespace lullabrook {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::SoundServer;
-using testing::SoundServerKind;
+using test::SoundServer;
+using test::SoundServerKind;
 
 // The controls the test publishes, handed to the stream as the sound
 // layer's feed does: without locks, the newest whole.
@@ -102,7 +103,7 @@ class PulseStreamE2e : public ::testing::TestWithParam<SoundServerKind> {
 protected:
     void SetUp() override {
         if (!SoundServer::installed(GetParam()))
-            GTEST_SKIP() << testing::soundServerName(GetParam()) << ", pactl or parec is not installed";
+            GTEST_SKIP() << test::soundServerName(GetParam()) << ", pactl or parec is not installed";
         m_server = SoundServer::start(GetParam());
         m_server->exportToThisProcess();
     }
@@ -126,6 +127,10 @@ TEST_P(PulseStreamE2e, IsNamedForTheProgramAndKeepsASecondQueuedThroughRewrites)
 
     const std::string inputs = sinkInputsLong();
     EXPECT_NE(inputs.find("application.name = \"Lullabrook\""), std::string::npos) << inputs;
+    // The id the desktop entry is named by, so that the desktop can put the
+    // stream with the program.
+    EXPECT_NE(inputs.find("application.id = \"" + std::string(product::kApplicationId) + "\""), std::string::npos)
+        << inputs;
     EXPECT_NE(inputs.find("application.icon_name = \"lullabrook\""), std::string::npos) << inputs;
     EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
     EXPECT_NE(inputs.find("media.name = \"Ambient mix\""), std::string::npos) << inputs;
@@ -302,7 +307,7 @@ TEST_P(PulseStreamE2e, TheSinkPlaysTheOfflineRenderOfTheChangesWhereTheyTookEffe
 
 INSTANTIATE_TEST_SUITE_P(Servers, PulseStreamE2e,
                          ::testing::Values(SoundServerKind::PulseAudio, SoundServerKind::PipeWire),
-                         [](const auto& info) { return std::string(testing::soundServerName(info.param)); });
+                         [](const auto& info) { return std::string(test::soundServerName(info.param)); });
 
 }  // namespace
 }  // namespace lullabrook

@@ -2,9 +2,9 @@
 // rate, and every broken file gives a run-time error naming the file and the
 // cause, never a crash (this test also runs under AddressSanitizer).
 
-#include "RecordingLoader.h"
-#include "RuntimeError.h"
-#include "WavBuilder.h"
+#include "platform/RuntimeError.h"
+#include "platform/sound/RecordingLoader.h"
+#include "tests/support/WavBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 namespace lullabrook {
 namespace {
 
-using testing::encodeSamples;
-using testing::sineWave;
-using testing::WavBuilder;
+using test::encodeSamples;
+using test::sineWave;
+using test::WavBuilder;
 
 class TempFolder {
 public:
@@ -29,7 +29,7 @@ public:
     ~TempFolder() { std::filesystem::remove_all(m_path); }
     std::string file(const std::string& name, const std::vector<unsigned char>& bytes) const {
         const std::string path = m_path + "/" + name;
-        testing::writeFile(path, bytes);
+        test::writeFile(path, bytes);
         return path;
     }
     const std::string& path() const { return m_path; }
@@ -48,7 +48,7 @@ double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size
 TEST(RecordingLoader, SixteenBitMonoAtTheMixRateIsKeptSampleForSample) {
     const std::vector<double> wave = sineWave(441, 0.5, 22050, 2205);
     TempFolder folder;
-    const Recording r = loadRecording(folder.file("tone.wav", testing::monoWav16(wave)));
+    const Recording r = loadRecording(folder.file("tone.wav", test::monoWav16(wave)));
     ASSERT_EQ(r.samples.size(), wave.size());
     for (std::size_t i = 0; i < wave.size(); ++i)
         ASSERT_EQ(r.samples[i], std::llround(wave[i] * 32768.0)) << "sample " << i;

@@ -2,9 +2,9 @@
 // (no sound server needed): each misuse raises the run-time error the
 // program would report, and the buffer format comes back as the mix format.
 
-#include "RuntimeError.h"
-#include "SoundSystem.h"
-#include "WavBuilder.h"
+#include "platform/RuntimeError.h"
+#include "platform/sound/SoundSystem.h"
+#include "tests/support/WavBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ protected:
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         char pattern[] = "/tmp/lullabrook-device-XXXXXX";
         m_folder = ::mkdtemp(pattern);
-        testing::writeFile(m_folder + "/tone.wav",
-                           testing::WavBuilder()
+        test::writeFile(m_folder + "/tone.wav",
+                           test::WavBuilder()
                                .fmt(1, 2, 44100, 24)
-                               .data(testing::encodeSamples(testing::sineWave(441, 0.5, 44100, 2 * 4410), 24))
+                               .data(test::encodeSamples(test::sineWave(441, 0.5, 44100, 2 * 4410), 24))
                                .build());
         m_system = createSdlSoundSystem();
         m_device = m_system->createSoundDevice("");

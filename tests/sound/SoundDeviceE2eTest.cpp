@@ -8,14 +8,14 @@
 // SDL_AUDIODRIVER: its PulseAudio driver on both servers and its PipeWire
 // driver.
 
-#include "ChannelBuffers.h"
-#include "Recording.h"
-#include "Runtime.h"
-#include "RuntimeError.h"
-#include "SeamFakes.h"
-#include "SoundServer.h"
-#include "SoundSystem.h"
-#include "WavBuilder.h"
+#include "mixer/ChannelBuffers.h"
+#include "platform/RuntimeError.h"
+#include "platform/forms/Runtime.h"
+#include "platform/sound/Recording.h"
+#include "platform/sound/SoundSystem.h"
+#include "tests/support/SeamFakes.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/WavBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +36,9 @@ namespace lullabrook {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::MonitorRecorder;
-using testing::SoundServer;
-using testing::SoundServerKind;
+using test::MonitorRecorder;
+using test::SoundServer;
+using test::SoundServerKind;
 
 constexpr double kToneA = 441.0;        // period 50 samples
 constexpr double kToneB = 1102.5;       // period 20 samples; its file is 1100 periods long
@@ -157,7 +157,7 @@ private:
 // installed), or "" when it does.
 std::string whyNotRun(const Setting& setting) {
     if (!SoundServer::installed(setting.server))
-        return std::string(testing::soundServerName(setting.server)) + ", pactl or parec is not installed";
+        return std::string(test::soundServerName(setting.server)) + ", pactl or parec is not installed";
     return "";
 }
 
@@ -171,10 +171,10 @@ protected:
         m_server->exportToThisProcess();
         char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
         m_folder = ::mkdtemp(pattern);
-        testing::writeFile(m_folder + "/a.wav",
-                           testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
-        testing::writeFile(m_folder + "/b.wav",
-                           testing::monoWav16(testing::sineWave(kToneB, 0.25, kMixRate, 22000)));
+        test::writeFile(m_folder + "/a.wav",
+                           test::monoWav16(test::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+        test::writeFile(m_folder + "/b.wav",
+                           test::monoWav16(test::sineWave(kToneB, 0.25, kMixRate, 22000)));
     }
     void TearDown() override {
         if (!m_folder.empty())
@@ -367,9 +367,9 @@ TEST_P(SoundDeviceE2e, AServerThatComesBackWithoutAnOutputIsWaitedForUntilItHasO
 // starts on a closed device, the second on one that is open; both are new
 // buffers that have never had a volume.
 TEST_P(SoundDeviceE2e, AHandlerHeldUpBetweenPlayAndVolumeNeverSoundsLouderThanTheVolume) {
-    testing::FakeMessageBox messageBox;
-    testing::FakeProgramEnd programEnd;
-    testing::FakeShell shell;
+    test::FakeMessageBox messageBox;
+    test::FakeProgramEnd programEnd;
+    test::FakeShell shell;
     Runtime runtime(messageBox, programEnd, shell, m_folder);
     ChannelBuffers buffers([] { return createOutput(); });
     // As the program wires them: the channels' changes are committed when
@@ -502,7 +502,7 @@ TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNoneAndPl
     if (const std::string why = whyNotRun(GetParam()); !why.empty())
         GTEST_SKIP() << why;
     const SettingGuard driver(GetParam());
-    testing::SoundServerOptions options;
+    test::SoundServerOptions options;
     options.withSink = false;
     const auto server = SoundServer::start(GetParam().server, options);
     server->exportToThisProcess();
@@ -515,8 +515,8 @@ TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNoneAndPl
 
     char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    testing::writeFile(folder + "/a.wav",
-                       testing::monoWav16(testing::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+    test::writeFile(folder + "/a.wav",
+                       test::monoWav16(test::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
     BufferDescription description{0x80E2, 0};
     WaveFormat format{};
     auto a = device->createSoundBufferFromFile(folder + "/a.wav", description, format);

@@ -7,9 +7,9 @@
 // that was visible for a moment shows up in the file. Built a second time
 // with ThreadSanitizer.
 
-#include "Recording.h"
-#include "SoundSystem.h"
-#include "WavBuilder.h"
+#include "platform/sound/Recording.h"
+#include "platform/sound/SoundSystem.h"
+#include "tests/support/WavBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,8 @@ protected:
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", (m_folder + "/out.raw").c_str(), 1);
         ::setenv("SDL_DISKAUDIODELAY", "1", 1);
-        testing::writeFile(m_folder + "/tone.wav",
-                           testing::monoWav16(testing::sineWave(441, kTone, kMixRate, kMixRate)));
+        test::writeFile(m_folder + "/tone.wav",
+                           test::monoWav16(test::sineWave(441, kTone, kMixRate, kMixRate)));
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 

@@ -1,10 +1,10 @@
-#include "MonitorRecorder.h"
+#include "tests/support/MonitorRecorder.h"
 
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -67,4 +67,4 @@ bool MonitorRecorder::waitForSamples(std::size_t count, std::chrono::millisecond
     return true;
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <chrono>
 #include <memory>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // Records the monitor of a sink with parec, into memory: float32, one
 // channel, at the rate it is asked for. It speaks PulseAudio's protocol, so
@@ -39,4 +39,4 @@ private:
     std::thread m_reader;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,4 +1,4 @@
-#include "PipeWireServer.h"
+#include "tests/support/PipeWireServer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,4 +74,4 @@ void PipeWireServer::exportToThisProcess() const {
     ::setenv("PIPEWIRE_REMOTE", "pipewire-0", 1);
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SoundServer.h"
+#include "tests/support/SoundServer.h"
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // A private PipeWire: the daemon, its session manager (WirePlumber) and its
 // pulse server (pipewire-pulse), with the configuration in pipewire/ beside
@@ -44,4 +44,4 @@ private:
     std::string configFolder() const { return folder() + "/config"; }
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,6 +1,6 @@
-#include "PulseServer.h"
+#include "tests/support/PulseServer.h"
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 bool PulseServer::installed() {
     return Subprocess::onPath("pulseaudio") && Subprocess::onPath("pactl") && Subprocess::onPath("parec");
@@ -33,4 +33,4 @@ void PulseServer::launch() {
         std::make_unique<Subprocess>(Subprocess::Options{std::move(argv), serverEnvironment(), false, true}));
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SoundServer.h"
+#include "tests/support/SoundServer.h"
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 // A private PulseAudio server (one process, no configuration files), with
 // the null sink loaded at its start.
@@ -21,4 +21,4 @@ private:
     bool launchLoadsSink() const override { return true; }
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

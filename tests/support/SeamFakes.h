@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/forms/Seams.h"
-#include "tests/support/TestNamespace.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "SoundServer.h"
+#include "tests/support/SoundServer.h"
 
-#include "PipeWireServer.h"
-#include "PulseServer.h"
+#include "tests/support/PipeWireServer.h"
+#include "tests/support/PulseServer.h"
 
 #include <unistd.h>
 #include <csignal>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -206,4 +206,4 @@ void SoundServer::stop() {
     m_processes.clear();
 }
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

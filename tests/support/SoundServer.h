@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MonitorRecorder.h"
-#include "Subprocess.h"
+#include "tests/support/MonitorRecorder.h"
+#include "tests/support/Subprocess.h"
 
 #include <chrono>
 #include <memory>
@@ -27,7 +27,7 @@
 //   monitor->waitForSamples(n, 5s);
 //   std::vector<float> heard = monitor->samples();
 
-namespace lullabrook::testing {
+namespace lullabrook::test {
 
 enum class SoundServerKind { PulseAudio, PipeWire };
 
@@ -138,4 +138,4 @@ private:
     bool m_frozen = false;
 };
 
-}  // namespace lullabrook::testing
+}  // namespace lullabrook::test

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tests/support/TestNamespace.h"
-
 #include <sys/types.h>
 #include <chrono>
 #include <optional>

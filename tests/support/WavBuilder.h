@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tests/support/TestNamespace.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
