@@ -58,6 +58,17 @@ protected:
         return nullptr;
     }
 
+    // Starts the program and waits for its first two windows, the mixer and
+    // the splash: `windows` holds what is up then, `mixer` the one with the
+    // main window's caption.
+    void startWithTheSplash(std::vector<TopLevelWindow>& windows, TopLevelWindow& mixer) {
+        startProgram();
+        windows = waitForWindows(2, 20s);
+        const TopLevelWindow* main = findMain(windows);
+        ASSERT_NE(main, nullptr) << "the mixer did not come up with the splash";
+        mixer = *main;
+    }
+
     // A real pointer click (through the XTEST extension) in the middle of
     // title `channel` of the mixer window.
     void clickTitle(const TopLevelWindow& main, int channel) {
@@ -177,12 +188,11 @@ TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEn
 // Closing the mixer while the splash is still up ends the program at once,
 // with the splash, and with status 0.
 TEST_F(ProgramE2eTest, closingDuringTheSplashEndsTheProgram) {
-    startProgram();
-    const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
-    const TopLevelWindow* main = findMain(windows);
-    ASSERT_NE(main, nullptr) << "the mixer did not come up with the splash";
+    std::vector<TopLevelWindow> windows;
+    TopLevelWindow mixer;
+    ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
     ASSERT_EQ(windows.size(), 2u) << "the splash is not up";
-    m_windows->sendCloseRequest(main->id);
+    m_windows->sendCloseRequest(mixer.id);
     const std::optional<int> status = m_program->waitFor(15s);
     ASSERT_TRUE(status) << "the program did not end after its window's close request";
     EXPECT_EQ(*status, 0);
@@ -195,12 +205,10 @@ TEST_F(ProgramE2eTest, closingDuringTheSplashEndsTheProgram) {
 // the Instructions window the first Tab goes from the picture to the visit
 // button, which Space presses.
 TEST_F(ProgramE2eTest, aKeyClosesTheSplashAtOnceAndTabThenSpacePressesTheInstructionsVisitButton) {
-    startProgram();
-    const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
-    const TopLevelWindow* main = findMain(windows);
-    ASSERT_NE(main, nullptr) << "the mixer did not come up with the splash";
+    std::vector<TopLevelWindow> windows;
+    TopLevelWindow mixer;
+    ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
     ASSERT_EQ(windows.size(), 2u) << "the splash is not up";
-    const TopLevelWindow mixer = *main;
     const TopLevelWindow splash = windows[0].id == mixer.id ? windows[1] : windows[0];
     ASSERT_TRUE(waitForFocus(splash.id, 5s)) << "the splash does not have the focus";
 
@@ -226,11 +234,9 @@ TEST_F(ProgramE2eTest, aKeyClosesTheSplashAtOnceAndTabThenSpacePressesTheInstruc
 // that has the button stays open once the message is closed.
 TEST_F(ProgramE2eTest, aFailingOpenerGivesTheBrowserMessageAndTheWindowStays) {
     m_folder->setOpenerStatus(3);
-    startProgram();
-    const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
-    const TopLevelWindow* main = findMain(windows);
-    ASSERT_NE(main, nullptr) << "the mixer did not come up with the splash";
-    const TopLevelWindow mixer = *main;
+    std::vector<TopLevelWindow> windows;
+    TopLevelWindow mixer;
+    ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
     const TopLevelWindow splash = windows[0].id == mixer.id ? windows[1] : windows[0];
     ASSERT_TRUE(waitForFocus(splash.id, 5s)) << "the splash does not have the focus";
     ASSERT_NO_FATAL_FAILURE(typeKeys({"x"}));
@@ -254,11 +260,9 @@ TEST_F(ProgramE2eTest, aFailingOpenerGivesTheBrowserMessageAndTheWindowStays) {
 // The About window opened from Help > About, once the splash has gone:
 // Return and Escape close it, Left does not.
 TEST_F(ProgramE2eTest, helpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
-    startProgram();
-    const std::vector<TopLevelWindow> windows = waitForWindows(2, 20s);
-    const TopLevelWindow* main = findMain(windows);
-    ASSERT_NE(main, nullptr) << "the mixer did not come up with the splash";
-    const TopLevelWindow mixer = *main;
+    std::vector<TopLevelWindow> windows;
+    TopLevelWindow mixer;
+    ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
     ASSERT_TRUE(pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == 1; }, 30s))
         << "the splash did not go";
     ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer does not have the focus after the splash";

@@ -198,6 +198,36 @@ protected:
         return buffer;
     }
 
+    // Tone A playing alone at `volume` through a new device of the setting's
+    // output, committed, once the server has its stream.
+    struct Playing {
+        std::shared_ptr<SoundSystem> system;
+        std::shared_ptr<SoundDevice> device;
+        std::shared_ptr<SoundBuffer> a;
+    };
+    void playToneA(std::int32_t volume, Playing& playing) {
+        playing.system = createOutput();
+        playing.device = openDevice(*playing.system);
+        playing.a = load(*playing.device, "a.wav");
+        playing.a->play(kPlayLooping);
+        playing.a->setVolume(volume);
+        playing.device->commit();
+        ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    }
+
+    // The end of the sound layer as the program's, on a thread of its own so
+    // that the test can wait for it with a limit: the tone stops, then the
+    // buffer, the device and the system go in that order.
+    static std::future<void> endAsync(Playing& playing) {
+        return std::async(std::launch::async, [&playing] {
+            playing.a->stop();
+            playing.device->commit();
+            playing.a.reset();
+            playing.device.reset();
+            playing.system.reset();
+        });
+    }
+
     // Waits until the monitor has carried the expected tone amplitudes for a
     // whole window (the stream's latency is not known exactly), and returns
     // the fit of the window after that one, which a change in progress can no
@@ -289,13 +319,9 @@ TEST_P(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamW
 }
 
 TEST_P(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoundReturnsWithIt) {
-    auto system = createOutput();
-    auto device = openDevice(*system);
-    auto a = load(*device, "a.wav");
-    a->play(kPlayLooping);
-    a->setVolume(0);
-    device->commit();
-    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    Playing playing;
+    ASSERT_NO_FATAL_FAILURE(playToneA(0, playing));
+    auto& [system, device, a] = playing;
     m_server->stop();
 
     // Every operation still returns at once, and the layer shuts down.
@@ -319,13 +345,7 @@ TEST_P(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
     EXPECT_NEAR(toDb(fit.amplitudeA), toDb(0.5) - 6.0, 0.5);
 
     m_server->stop();
-    auto shutDown = std::async(std::launch::async, [&] {
-        a->stop();
-        device->commit();
-        a.reset();
-        device.reset();
-        system.reset();
-    });
+    auto shutDown = endAsync(playing);
     ASSERT_EQ(shutDown.wait_for(30s), std::future_status::ready) << "the sound layer hung at shut-down";
 }
 
@@ -333,13 +353,9 @@ TEST_P(SoundDeviceE2e, AServerThatDisappearsNeitherEndsNorHangsTheProgramAndSoun
 // the layer neither crashes nor hangs while there is none, and the sound
 // comes back with the output.
 TEST_P(SoundDeviceE2e, AServerThatComesBackWithoutAnOutputIsWaitedForUntilItHasOne) {
-    auto system = createOutput();
-    auto device = openDevice(*system);
-    auto a = load(*device, "a.wav");
-    a->play(kPlayLooping);
-    a->setVolume(-600);
-    device->commit();
-    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    Playing playing;
+    ASSERT_NO_FATAL_FAILURE(playToneA(-600, playing));
+    auto& [system, device, a] = playing;
 
     m_server->restart(false);
     // Long enough for the layer to notice the loss and try the default
@@ -421,13 +437,9 @@ TEST_P(SoundDeviceE2e, AHandlerHeldUpBetweenPlayAndVolumeNeverSoundsLouderThanTh
 // loss, and the sound is back soon after the server answers again. Every
 // operation returns at once while it hangs.
 TEST_P(SoundDeviceE2e, AServerStoppedForTenSecondsPlaysAgainWhenItGoesOn) {
-    auto system = createOutput();
-    auto device = openDevice(*system);
-    auto a = load(*device, "a.wav");
-    a->play(kPlayLooping);
-    a->setVolume(-600);
-    device->commit();
-    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    Playing playing;
+    ASSERT_NO_FATAL_FAILURE(playToneA(-600, playing));
+    auto& [system, device, a] = playing;
     std::this_thread::sleep_for(300ms);  // the stream is running, not starting
 
     m_server->freeze();
@@ -468,23 +480,12 @@ TEST_P(SoundDeviceE2e, AServerStoppedForTenSecondsPlaysAgainWhenItGoesOn) {
 // until the server answers again, and the end of the program must not wait
 // for that.
 TEST_P(SoundDeviceE2e, AServerThatStopsAnsweringDoesNotHoldUpTheEnd) {
-    auto system = createOutput();
-    auto device = openDevice(*system);
-    auto a = load(*device, "a.wav");
-    a->play(kPlayLooping);
-    a->setVolume(0);
-    device->commit();
-    ASSERT_TRUE(m_server->waitForSinkInputs(1, 5s));
+    Playing playing;
+    ASSERT_NO_FATAL_FAILURE(playToneA(0, playing));
     std::this_thread::sleep_for(300ms);  // the stream is running, not starting
 
     m_server->freeze();
-    auto shutDown = std::async(std::launch::async, [&] {
-        a->stop();
-        device->commit();
-        a.reset();
-        device.reset();
-        system.reset();
-    });
+    auto shutDown = endAsync(playing);
     const std::future_status status = shutDown.wait_for(20s);
     // The server goes on either way, so that nothing is left waiting on it.
     m_server->thaw();
