@@ -10,8 +10,9 @@ namespace lullabrook {
 // without locks: a triple buffer. The writer fills back() and publishes it;
 // the reader picks up the newest published snapshot with refresh() and reads
 // front() until its next refresh. Neither side ever waits for the other, and
-// the reader never sees a snapshot half written. The real-time audio
-// callback is the reader.
+// the reader never sees a snapshot half written. The output's render thread
+// is the reader: libpulse's main-loop thread for the native stream, SDL's
+// audio callback for the fallback.
 template <typename T>
 class SnapshotExchange {
 public:

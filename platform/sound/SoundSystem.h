@@ -8,8 +8,10 @@
 // default output device, a device that makes one static buffer per
 // recording, and the four buffer operations. Every failing operation throws
 // lullabrook::RuntimeError. The real implementation mixes the buffers itself
-// (SoundEngine) and plays the mix through a backend (AudioOutput: SDL2's
-// SdlOutput); tests replace the whole layer with a recording fake.
+// (SoundEngine) and plays the mix through a backend (AudioOutput: the
+// native libpulse stream, PulseOutput, or SDL2's SdlOutput where no
+// Pulse-compatible server answers); tests replace the whole layer with a
+// recording fake.
 //
 // Every call comes from the user-interface thread. The buffer operations
 // are a transaction: they are checked and return at once, and nothing of
