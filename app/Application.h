@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/LullabrookForm.h"
-#include "mixer/ChannelBuffers.h"
+#include "channels/ChannelBuffers.h"
 #include "windows/FrmAbout.h"
 #include "windows/FrmInstructions.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/MixerWindowDesign.h"
-#include "mixer/ChannelBuffers.h"
-#include "mixer/ChannelStrips.h"
-#include "mixer/SoundCatalogue.h"
+#include "channels/ChannelBuffers.h"
+#include "channels/ChannelStrips.h"
+#include "channels/SoundCatalogue.h"
 
 namespace lullabrook {
 

@@ -1,7 +1,7 @@
 #include "app/MixerPreview.h"
 
-#include "mixer/ChannelStrips.h"
-#include "mixer/SoundCatalogue.h"
+#include "channels/ChannelStrips.h"
+#include "channels/SoundCatalogue.h"
 #include "product/Product.h"
 
 #include <QPainter>

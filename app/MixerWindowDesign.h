@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mixer/ChannelStrips.h"
+#include "channels/ChannelStrips.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Timer.h"
 

@@ -4,8 +4,8 @@
 #include "platform/forms/QtSeams.h"
 #include "platform/forms/Runtime.h"
 #include "platform/shell/DesktopShell.h"
-#include "platform/sound/AbandonedThreads.h"
-#include "platform/sound/SoundSystem.h"
+#include "sound/engine/AbandonedThreads.h"
+#include "sound/SoundSystem.h"
 #include "product/Product.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // does only through the work done once per call, which the steady case
 // shows at 64 and at 22050 frames as well (the SDL output asks for one
 // device buffer at a time, kDeviceFrames in
-// platform/sound/SdlSoundSystem.cpp; a rewrite of a sound server's queue
+// sound/sdl/SdlSoundSystem.cpp; a rewrite of a sound server's queue
 // renders up to a second at once). The counter cpu_us_per_audio_second is
 // the CPU time, in microseconds, that one second of rendered audio costs.
 //
@@ -25,8 +25,8 @@
 //       lowered the gain.
 
 #include "platform/RuntimeError.h"
-#include "platform/sound/MixRenderer.h"
-#include "platform/sound/RecordingLoader.h"
+#include "sound/mix/MixRenderer.h"
+#include "sound/recording/RecordingLoader.h"
 
 #include <benchmark/benchmark.h>
 

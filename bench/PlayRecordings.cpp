@@ -8,7 +8,7 @@
 // second (the wake-up rate).
 
 #include "platform/RuntimeError.h"
-#include "platform/sound/SoundSystem.h"
+#include "sound/SoundSystem.h"
 #include "tests/support/WavBuilder.h"
 
 #include <sys/resource.h>

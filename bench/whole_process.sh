@@ -69,10 +69,10 @@ for tool in Xvfb openbox xprop pactl parec xdotool play perl; do
 done
 
 # The twelve recordings, in the catalogue's order (the program's channels 0
-# to 11): the file names, the second field of mixer/catalogue.txt.
+# to 11): the file names, the second field of channels/catalogue.txt.
 mapfile -t files < <(awk -F'|' '!/^[[:space:]]*(#|$)/ {gsub(/^[[:space:]]+|[[:space:]]+$/, "", $2); print $2}' \
-  "$here/../mixer/catalogue.txt")
-((${#files[@]} == 12)) || { echo "mixer/catalogue.txt lists ${#files[@]} recordings, not twelve" >&2; exit 1; }
+  "$here/../channels/catalogue.txt")
+((${#files[@]} == 12)) || { echo "channels/catalogue.txt lists ${#files[@]} recordings, not twelve" >&2; exit 1; }
 paths=()
 for f in "${files[@]}"; do
   [[ -f "$sounds/$f" ]] || { echo "missing recording $sounds/$f" >&2; exit 1; }

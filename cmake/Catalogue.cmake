@@ -1,11 +1,11 @@
-# Reads the catalogue of recordings (mixer/catalogue.txt) and writes
+# Reads the catalogue of recordings (channels/catalogue.txt) and writes
 # "product/Catalogue.h" from it (cmake/Catalogue.h.in). Sets
 # LULLABROOK_SOUND_FILES, the file names in channel order, for the build of
 # the recordings and the installation. A line that does not hold a key, a
 # file name and a caption stops the configure step with the file, the line
 # and the cause.
 
-set(catalogue_file ${PROJECT_SOURCE_DIR}/mixer/catalogue.txt)
+set(catalogue_file ${PROJECT_SOURCE_DIR}/channels/catalogue.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${catalogue_file})
 # Read whole and split by hand: file(STRINGS) would take a semicolon in a
 # caption for a list separator.

@@ -27,7 +27,7 @@ set(LULLABROOK_RESOURCE_PREFIX /lullabrook)
 set(LULLABROOK_ICON_RESOURCE_NAME lullabrook.ico)
 
 # The headers generated from the product's constants and from the catalogue
-# of recordings (mixer/catalogue.txt, read by cmake/Catalogue.cmake) go
+# of recordings (channels/catalogue.txt, read by cmake/Catalogue.cmake) go
 # under one folder of the build, included by their path as a source file
 # would be: "product/Product.h", "product/Catalogue.h".
 set(LULLABROOK_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)

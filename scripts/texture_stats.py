@@ -53,7 +53,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 REFERENCES = os.path.join(REPO, "assets", "realism", "references.json")
 TUNING = os.path.join(REPO, "assets", "realism", "tuning.txt")
-CATALOGUE = os.path.join(REPO, "mixer", "catalogue.txt")
+CATALOGUE = os.path.join(REPO, "channels", "catalogue.txt")
 
 
 def read_catalogue(path=CATALOGUE):

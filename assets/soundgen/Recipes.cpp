@@ -30,7 +30,7 @@ constexpr std::array kRecipes = {
 };
 
 // Recipe i makes the catalogue's recording i: a recording added to
-// mixer/catalogue.txt, or one moved there, fails the build here until its
+// channels/catalogue.txt, or one moved there, fails the build here until its
 // recipe follows.
 constexpr bool inCatalogueOrder() {
     if (kRecipes.size() != product::kCatalogue.size())
@@ -40,7 +40,7 @@ constexpr bool inCatalogueOrder() {
             return false;
     return true;
 }
-static_assert(inCatalogueOrder(), "one recipe for each recording of mixer/catalogue.txt, in its order");
+static_assert(inCatalogueOrder(), "one recipe for each recording of channels/catalogue.txt, in its order");
 
 }  // namespace
 

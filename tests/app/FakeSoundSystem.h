@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sound/SoundSystem.h"
+#include "sound/SoundSystem.h"
 
 #include <functional>
 #include <memory>

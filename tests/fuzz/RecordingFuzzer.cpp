@@ -3,7 +3,7 @@
 // a fault.
 
 #include "platform/RuntimeError.h"
-#include "platform/sound/RecordingLoader.h"
+#include "sound/recording/RecordingLoader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // pulling without ever reporting a loss, as SDL 2.26's PipeWire driver does
 // when its server goes away. No sound server and no sound library.
 
-#include "platform/sound/AudioOutput.h"
-#include "platform/sound/DeviceKeeper.h"
-#include "platform/sound/MixFeed.h"
+#include "sound/engine/AudioOutput.h"
+#include "sound/engine/DeviceKeeper.h"
+#include "sound/engine/MixFeed.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // sum; the same samples whatever the block sizes, and from a copy of the
 // state, on every path the processor has.
 
-#include "platform/sound/MixRenderer.h"
-#include "platform/sound/RecordingLoader.h"
+#include "sound/mix/MixRenderer.h"
+#include "sound/recording/RecordingLoader.h"
 
 #include <gtest/gtest.h>
 

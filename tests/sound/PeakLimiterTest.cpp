@@ -3,7 +3,7 @@
 // moves smoothly, and it comes back to unity, after which the signal passes
 // unchanged again. Blocks of every size give the same output.
 
-#include "platform/sound/PeakLimiter.h"
+#include "sound/mix/PeakLimiter.h"
 
 #include <gtest/gtest.h>
 

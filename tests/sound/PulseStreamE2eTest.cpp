@@ -5,8 +5,8 @@
 // positions the stream reports: bit for bit on PulseAudio, within the
 // conversion's rounding on PipeWire. On PulseAudio and on PipeWire.
 
-#include "platform/sound/PulseStream.h"
-#include "platform/sound/SnapshotExchange.h"
+#include "sound/pulse/PulseStream.h"
+#include "sound/engine/SnapshotExchange.h"
 
 #include "product/Product.h"
 #include "tests/support/SoundServer.h"

@@ -3,7 +3,7 @@
 // cause, never a crash (this test also runs under AddressSanitizer).
 
 #include "platform/RuntimeError.h"
-#include "platform/sound/RecordingLoader.h"
+#include "sound/recording/RecordingLoader.h"
 #include "tests/support/WavBuilder.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and always ends on the newest one. Built a second time with
 // ThreadSanitizer.
 
-#include "platform/sound/SnapshotExchange.h"
+#include "sound/engine/SnapshotExchange.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 // SDL_AUDIODRIVER: its PulseAudio driver on both servers and its PipeWire
 // driver.
 
-#include "mixer/ChannelBuffers.h"
+#include "channels/ChannelBuffers.h"
 #include "platform/RuntimeError.h"
 #include "platform/forms/Runtime.h"
-#include "platform/sound/Recording.h"
-#include "platform/sound/SoundSystem.h"
+#include "sound/mix/Recording.h"
+#include "sound/SoundSystem.h"
 #include "tests/support/SeamFakes.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/WavBuilder.h"

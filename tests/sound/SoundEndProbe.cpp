@@ -8,8 +8,8 @@
 // static objects are destroyed after main() returns and a thread left
 // running could use them.
 
-#include "platform/sound/AbandonedThreads.h"
-#include "platform/sound/SoundSystem.h"
+#include "sound/engine/AbandonedThreads.h"
+#include "sound/SoundSystem.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,8 +7,8 @@
 // that was visible for a moment shows up in the file. Built a second time
 // with ThreadSanitizer.
 
-#include "platform/sound/Recording.h"
-#include "platform/sound/SoundSystem.h"
+#include "sound/mix/Recording.h"
+#include "sound/SoundSystem.h"
 #include "tests/support/WavBuilder.h"
 
 #include <gtest/gtest.h>

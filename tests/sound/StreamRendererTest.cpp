@@ -2,7 +2,7 @@
 // P1, P2, ... holds, bit for bit, what one straight render gives whose
 // controls change at P1, P2, ...; and the stream's sample conversion.
 
-#include "platform/sound/StreamRenderer.h"
+#include "sound/mix/StreamRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,72 @@
+#include "sound/pulse/PulseOutput.h"
+
+#include "sound/pulse/PulseProbe.h"
+
+namespace lullabrook {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Longest wait for the server's answer when the keeper asks whether to try
+// again: a local server answers within milliseconds.
+constexpr auto kProbeTimeout = 1000ms;
+
+}  // namespace
+
+PulseOutput::PulseOutput(MixFeed& feed) : m_feed(feed) {}
+
+PulseOutput::~PulseOutput() {
+    close();
+}
+
+bool PulseOutput::open() {
+    close();
+    m_handedAny = false;
+    // The stream starts from the mixer state the last one left, so the play
+    // positions carry on.
+    m_stream = PulseStream::open(*this, m_feed.state());
+    return m_stream != nullptr;
+}
+
+void PulseOutput::close() {
+    if (!m_stream)
+        return;
+    // Where the server had got to, as the next stream's start.
+    m_stream->stateAtReadIndex(m_feed.state());
+    m_stream.reset();
+}
+
+bool PulseOutput::lost() {
+    return m_stream && m_stream->failed();
+}
+
+std::optional<AudioOutput::Clock::time_point> PulseOutput::published(Clock::time_point) {
+    // The stream coalesces the changes itself, on its own timer.
+    if (m_stream)
+        m_stream->changed();
+    return std::nullopt;
+}
+
+bool PulseOutput::restart() {
+    return probePulseServer(kProbeTimeout).hasOutput();
+}
+
+bool PulseOutput::newest(MixSnapshot& out) {
+    const MixSnapshot& snapshot = m_feed.newest();
+    if (m_handedAny && snapshot.generation == m_handed)
+        return false;
+    m_handedAny = true;
+    m_handed = snapshot.generation;
+    out = snapshot;
+    return true;
+}
+
+void PulseOutput::rendered(std::uint64_t generation, bool audible) {
+    m_feed.rendered(generation, audible);
+}
+
+void PulseOutput::progressed(std::uint64_t frames) {
+    m_feed.advanced(frames);
+}
+
+}  // namespace lullabrook

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "sound/engine/AudioOutput.h"
+#include "sound/engine/MixFeed.h"
+#include "sound/pulse/PulseStream.h"
+
+#include <memory>
+
+namespace lullabrook {
+
+// The native backend: the mix as one PulseStream on the session's
+// PulseAudio server or PipeWire's pulse server, which keeps a second queued
+// and rewrites it on every change. Every call comes from the device
+// keeper's thread; the stream's main-loop thread reads the feed.
+class PulseOutput final : public AudioOutput, private PulseStream::Source {
+public:
+    explicit PulseOutput(MixFeed& feed);
+    ~PulseOutput() override;
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    bool open() override;
+    void close() override;
+    bool lost() override;
+    std::optional<Clock::time_point> published(Clock::time_point now) override;
+    // Each open connects afresh, so a restarted server is found anyway:
+    // true when a server answers with an output to play to.
+    bool restart() override;
+    const char* name() const override { return "PulseAudio native"; }
+
+    // The open stream, for the tests (where each generation took effect);
+    // nullptr while closed.
+    PulseStream* stream() { return m_stream.get(); }
+
+private:
+    // PulseStream::Source, on the stream's main-loop thread.
+    bool newest(MixSnapshot& out) override;
+    void rendered(std::uint64_t generation, bool audible) override;
+    void progressed(std::uint64_t frames) override;
+
+    MixFeed& m_feed;
+    std::unique_ptr<PulseStream> m_stream;
+    std::uint64_t m_handed = 0;  // main-loop thread: the generation newest() last handed out
+    bool m_handedAny = false;
+};
+
+}  // namespace lullabrook

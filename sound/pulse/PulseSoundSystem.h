@@ -1,0 +1,21 @@
+#pragma once
+
+#include "sound/SoundSystem.h"
+
+#include <memory>
+#include <string>
+
+namespace lullabrook {
+
+// The root object of the native backend: devices whose engine plays through
+// a PulseOutput, on the session's PulseAudio server or PipeWire's pulse
+// server, and the count of that server's outputs.
+class PulseSoundSystem final : public SoundSystem {
+public:
+    std::shared_ptr<SoundDevice> createSoundDevice(const std::string& deviceId) override;
+    // The server's sinks when it names a default one; 0 when it has none or
+    // does not answer.
+    std::int32_t deviceCount() override;
+};
+
+}  // namespace lullabrook
