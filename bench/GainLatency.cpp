@@ -40,6 +40,7 @@
 
 #include "platform/RuntimeError.h"
 #include "sound/SoundSystem.h"
+#include "sound/mix/Recording.h"
 #include "tests/support/WavBuilder.h"
 
 #include <pulse/pulseaudio.h>
@@ -63,7 +64,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kRate = 22050;
+constexpr int kRate = lullabrook::kMixRate;
 constexpr int kPeriod = 50;  // samples of one period of the 441 Hz tone
 
 double seconds(Clock::time_point t) {

@@ -9,6 +9,7 @@
 
 #include "platform/RuntimeError.h"
 #include "sound/SoundSystem.h"
+#include "sound/mix/Recording.h"
 #include "tests/support/WavBuilder.h"
 
 #include <sys/resource.h>
@@ -35,7 +36,7 @@ std::vector<std::string> writeNoiseRecordings(const std::string& folder) {
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0.0, 0.1);
     for (int i = 0; i < 12; ++i) {
-        std::vector<double> samples(60 * 22050);
+        std::vector<double> samples(60 * static_cast<std::size_t>(lullabrook::kMixRate));
         for (double& s : samples)
             s = noise(random);
         paths.push_back(folder + "/noise" + std::to_string(i) + ".wav");

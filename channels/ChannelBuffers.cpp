@@ -2,6 +2,7 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/forms/Conversions.h"
+#include "product/MixFormat.h"
 
 #include <utility>
 
@@ -39,7 +40,7 @@ void ChannelBuffers::describeBuffers() {
                          BufferCaps::CtrlVolume | BufferCaps::GlobalFocus;
     wfxFormat.formatTag = kWaveFormatPcm;
     wfxFormat.channels = 1;
-    wfxFormat.samplesPerSec = 22050;
+    wfxFormat.samplesPerSec = product::kMixRate;
     wfxFormat.bitsPerSample = 16;
     // The block align is the sample width alone (16 / 8); the channel count
     // is not multiplied in, which is the same for mono.

@@ -26,13 +26,15 @@ set(LULLABROOK_CURSOR_NAME h_point.cur)
 set(LULLABROOK_RESOURCE_PREFIX /lullabrook)
 set(LULLABROOK_ICON_RESOURCE_NAME lullabrook.ico)
 
-# The headers generated from the product's constants and from the catalogue
-# of recordings (channels/catalogue.txt, read by cmake/Catalogue.cmake) go
-# under one folder of the build, included by their path as a source file
-# would be: "product/Product.h", "product/Catalogue.h".
+# The headers generated from the product's constants, from the catalogue of
+# recordings (channels/catalogue.txt, read by cmake/Catalogue.cmake) and from
+# the mix format (channels/mix_format.txt, cmake/MixFormat.cmake) go under
+# one folder of the build, included by their path as a source file would
+# be: "product/Product.h", "product/Catalogue.h", "product/MixFormat.h".
 set(LULLABROOK_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Product.h.in ${LULLABROOK_GENERATED_DIR}/product/Product.h @ONLY)
 include(${CMAKE_CURRENT_LIST_DIR}/Catalogue.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/MixFormat.cmake)
 
 # The Debian changelog is history and keeps its own entries; its newest one
 # must be this version, or the package would say another.

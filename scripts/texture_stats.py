@@ -33,7 +33,10 @@ import scipy.io.wavfile
 import scipy.ndimage
 import scipy.signal
 
-RATE = 22050
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from mix_format import MIX_RATE  # noqa: E402
+
+RATE = MIX_RATE
 ENV_RATE = 400.0  # Hz, rate of the band envelopes
 LOW_HZ, HIGH_HZ = 50.0, 10000.0
 BAND_COUNT = 30

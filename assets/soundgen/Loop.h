@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assets/soundgen/Random.h"
+#include "product/MixFormat.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,8 +14,8 @@ namespace lullabrook {
 // within -1 to 1.
 using Signal = std::vector<double>;
 
-// Frames per second of every recording.
-inline constexpr int kSampleRate = 22050;
+// Frames per second of every recording: the mix format's rate.
+inline constexpr int kSampleRate = product::kMixRate;
 
 // The loop that one recording is made over. Everything a sound is built
 // from is periodic over exactly this many frames, so that the last frame

@@ -101,14 +101,16 @@ session_window_manager() {
 }
 
 # session_sound_server pulseaudio|pipewire [SINK [RATE]]: a private server
-# with a mono null sink (default: "session" at 22050 Hz) as its default
+# with a mono null sink (default: "session" at the mix format's rate,
+# channels/mix_format.txt) as its default
 # output; exports PULSE_SERVER (and, for PipeWire, PIPEWIRE_RUNTIME_DIR for
 # PipeWire's own clients) and session_sink. Clients that follow XDG_RUNTIME_DIR
 # find the private one: it is exported too.
 session_sound_server() {
   local kind=$1
   session_sink=${2:-session}
-  session_rate=${3:-22050}
+  session_rate=${3:-$(awk -F'|' '$1 ~ /^ *rate *$/ { gsub(/ /, "", $2); print $2 }' \
+    "$(dirname "${BASH_SOURCE[0]}")/../../channels/mix_format.txt")}
   session_sound_kind=$kind
   export XDG_RUNTIME_DIR="$session_dir/runtime"
   export PULSE_SERVER="unix:$session_dir/runtime/pulse/native"

@@ -7,6 +7,7 @@
 // LULLABROOK_PROGRAM and LULLABROOK_APP_DIR.
 
 #include "product/Catalogue.h"
+#include "product/MixFormat.h"
 #include "tests/support/WavBuilder.h"
 
 #include <stdlib.h>
@@ -22,7 +23,7 @@
 namespace lullabrook::test {
 
 inline constexpr int kChannels = 12;
-inline constexpr int kRate = 22050;
+inline constexpr int kRate = product::kMixRate;
 inline constexpr int kLightRain = 2;
 
 static_assert(product::kCatalogue.size() == kChannels);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/MixFormat.h"
 #include "tests/support/MonitorRecorder.h"
 #include "tests/support/Subprocess.h"
 
@@ -37,7 +38,7 @@ const char* soundServerName(SoundServerKind kind);
 // How a server is set up.
 struct SoundServerOptions {
     std::string sinkName = "lullabrook_test";
-    int rate = 22050;
+    int rate = product::kMixRate;
     int channels = 1;
     // false: the server answers its clients but has no sink, as on a
     // machine whose sound server found no output device.
