@@ -5,7 +5,7 @@
 #include "platform/forms/Runtime.h"
 #include "platform/shell/DesktopShell.h"
 #include "sound/engine/AbandonedThreads.h"
-#include "sound/SoundSystem.h"
+#include "sound/BackendChoice.h"
 #include "product/Product.h"
 
 #include <QApplication>

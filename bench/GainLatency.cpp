@@ -39,7 +39,7 @@
 // printed with the result: it is the measure's own error.
 
 #include "platform/RuntimeError.h"
-#include "sound/SoundSystem.h"
+#include "sound/BackendChoice.h"
 #include "sound/mix/Recording.h"
 #include "tests/support/WavBuilder.h"
 

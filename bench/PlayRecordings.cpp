@@ -8,7 +8,7 @@
 // second (the wake-up rate).
 
 #include "platform/RuntimeError.h"
-#include "sound/SoundSystem.h"
+#include "sound/BackendChoice.h"
 #include "sound/mix/Recording.h"
 #include "tests/support/WavBuilder.h"
 

@@ -121,23 +121,4 @@ public:
     virtual std::int32_t deviceCount() = 0;
 };
 
-// Creates the real root object on the backend that suits the session: the
-// native one (a libpulse stream) whenever a PulseAudio-compatible server
-// answers (PulseAudio, PipeWire's pulse server), unless SDL_AUDIODRIVER is
-// set, which asks for SDL; SDL2 otherwise. Throws RuntimeError when no
-// backend can start.
-std::shared_ptr<SoundSystem> createSoundSystem();
-
-// Creates the real root object on the native backend, whatever the
-// session: the mix as one libpulse stream on the server the client library
-// finds (PULSE_SERVER, the session's socket). It never fails to start; a
-// server that does not answer is waited for as one that went away.
-std::shared_ptr<SoundSystem> createPulseSoundSystem();
-
-// Creates the real root object on SDL2, whatever the session. Throws
-// RuntimeError when the audio subsystem cannot start. Asks the PulseAudio
-// server, if one answers, whether it has an output before SDL's audio
-// starts.
-std::shared_ptr<SoundSystem> createSdlSoundSystem();
-
 }  // namespace lullabrook

@@ -18,4 +18,10 @@ public:
     std::int32_t deviceCount() override;
 };
 
+// Creates the real root object on the native backend, whatever the
+// session: the mix as one libpulse stream on the server the client library
+// finds (PULSE_SERVER, the session's socket). It never fails to start; a
+// server that does not answer is waited for as one that went away.
+std::shared_ptr<SoundSystem> createPulseSoundSystem();
+
 }  // namespace lullabrook

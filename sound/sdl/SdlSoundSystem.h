@@ -22,4 +22,10 @@ private:
     std::shared_ptr<SdlAudio> m_audio;
 };
 
+// Creates the real root object on SDL2, whatever the session. Throws
+// RuntimeError when the audio subsystem cannot start. Asks the PulseAudio
+// server, if one answers, whether it has an output before SDL's audio
+// starts.
+std::shared_ptr<SoundSystem> createSdlSoundSystem();
+
 }  // namespace lullabrook

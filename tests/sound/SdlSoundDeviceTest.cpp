@@ -3,7 +3,7 @@
 // program would report, and the buffer format comes back as the mix format.
 
 #include "platform/RuntimeError.h"
-#include "sound/SoundSystem.h"
+#include "sound/sdl/SdlSoundSystem.h"
 #include "tests/support/WavBuilder.h"
 
 #include <gtest/gtest.h>

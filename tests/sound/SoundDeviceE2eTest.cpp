@@ -12,7 +12,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/forms/Runtime.h"
 #include "sound/mix/Recording.h"
-#include "sound/SoundSystem.h"
+#include "sound/BackendChoice.h"
 #include "tests/support/SeamFakes.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/WavBuilder.h"

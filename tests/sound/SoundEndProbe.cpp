@@ -9,7 +9,7 @@
 // running could use them.
 
 #include "sound/engine/AbandonedThreads.h"
-#include "sound/SoundSystem.h"
+#include "sound/BackendChoice.h"
 
 #include <chrono>
 #include <cstdio>

@@ -8,7 +8,7 @@
 // with ThreadSanitizer.
 
 #include "sound/mix/Recording.h"
-#include "sound/SoundSystem.h"
+#include "sound/sdl/SdlSoundSystem.h"
 #include "tests/support/WavBuilder.h"
 
 #include <gtest/gtest.h>

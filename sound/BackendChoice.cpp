@@ -1,6 +1,8 @@
-#include "sound/SoundSystem.h"
+#include "sound/BackendChoice.h"
 
 #include "sound/pulse/PulseProbe.h"
+#include "sound/pulse/PulseSoundSystem.h"
+#include "sound/sdl/SdlSoundSystem.h"
 
 #include <chrono>
 #include <cstdlib>
