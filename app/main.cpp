@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/PlatformStart.h"
 #include "app/SingleInstance.h"
 #include "platform/forms/QtSeams.h"
 #include "platform/forms/Runtime.h"
@@ -48,6 +49,19 @@ int runProgram(int argc, char* argv[]) {
             break;
     }
 
+    // Then the display, which Qt's own options may name, and whatever of
+    // the command line Qt leaves: every argument is judged before the check
+    // for a running instance.
+    const std::unique_ptr<QApplication> qtApp = lullabrook::PlatformStart::open(argc, argv);
+    QApplication::setApplicationName(toQString(lullabrook::product::kTitle));
+    QApplication::setDesktopFileName(toQString(lullabrook::product::kApplicationId));
+    // Qt has taken out its own options; anything it left is not ours either.
+    const CommandLine leftOver = CommandLine::leftOverByQt(argumentsOf(argc, argv));
+    if (leftOver.action() == CommandLine::Action::Refuse) {
+        std::cerr << leftOver.error() << std::endl;
+        return CommandLine::kRefusedStatus;
+    }
+
     // Then the running instance, if there is one: it brings its mixer to the
     // front, and this start ends before it opens a window or a sound stream.
     const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience);
@@ -62,16 +76,6 @@ int runProgram(int argc, char* argv[]) {
             break;
         case SingleInstance::Outcome::First:
             break;
-    }
-
-    QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(toQString(lullabrook::product::kTitle));
-    QApplication::setDesktopFileName(toQString(lullabrook::product::kApplicationId));
-    // Qt has taken out its own options; anything it left is not ours either.
-    const CommandLine leftOver = CommandLine::leftOverByQt(argumentsOf(argc, argv));
-    if (leftOver.action() == CommandLine::Action::Refuse) {
-        std::cerr << leftOver.error() << std::endl;
-        return CommandLine::kRefusedStatus;
     }
 
     lullabrook::QtMessageBox messageBox;
