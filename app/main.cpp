@@ -31,6 +31,7 @@ std::vector<std::string> argumentsOf(int argc, char* argv[]) {
 // the threads it had to leave running (AbandonedThreads).
 int runProgram(int argc, char* argv[]) {
     using lullabrook::CommandLine;
+    using lullabrook::InstanceRequest;
     using lullabrook::SingleInstance;
 
     // The command line first, before Qt looks for a display.
@@ -64,11 +65,13 @@ int runProgram(int argc, char* argv[]) {
 
     // Then the running instance, if there is one: it brings its mixer to the
     // front, and this start ends before it opens a window or a sound stream.
-    const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience);
+    const InstanceRequest raise{std::string(InstanceRequest::kRaise)};
+    const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience, raise);
     switch (instance->outcome()) {
         case SingleInstance::Outcome::HandedOver:
             return 0;
         case SingleInstance::Outcome::NoAnswer:
+        case SingleInstance::Outcome::NotUnderstood:
             std::cerr << instance->message() << std::endl;
             return 1;
         case SingleInstance::Outcome::Unguarded:
@@ -86,7 +89,11 @@ int runProgram(int argc, char* argv[]) {
 
     // Requests of later starts wait in the socket's queue until the event
     // loop runs, after start-up.
-    instance->answer([&application] { return application.bringToFront(); });
+    instance->answer([&application](const InstanceRequest& request) {
+        if (request.verb() != InstanceRequest::kRaise)
+            return SingleInstance::Reply::Unknown;
+        return application.bringToFront() ? SingleInstance::Reply::Done : SingleInstance::Reply::Ending;
+    });
     if (!application.startUp())
         return runtime.exitStatus();
     const int status = QApplication::exec();
