@@ -11,6 +11,7 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -21,6 +22,16 @@ constexpr std::chrono::milliseconds kInstancePatience(10000);
 
 QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A launcher's variable for the program it starts, when it is one that a
+// request to the running instance can carry (printable and bounded; see
+// InstanceRequest), else empty.
+std::string launcherValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !lullabrook::InstanceRequest::validValue(value))
+        return {};
+    return value;
 }
 
 std::vector<std::string> argumentsOf(int argc, char* argv[]) {
@@ -50,6 +61,11 @@ int runProgram(int argc, char* argv[]) {
             break;
     }
 
+    // What a launcher left for the program that it starts: read before Qt,
+    // which takes the startup id out of the environment.
+    const std::string startupId = launcherValue("DESKTOP_STARTUP_ID");
+    const std::string activationToken = launcherValue("XDG_ACTIVATION_TOKEN");
+
     // Then the display, which Qt's own options may name, and whatever of
     // the command line Qt leaves: every argument is judged before the check
     // for a running instance.
@@ -65,7 +81,11 @@ int runProgram(int argc, char* argv[]) {
 
     // Then the running instance, if there is one: it brings its mixer to the
     // front, and this start ends before it opens a window or a sound stream.
-    const InstanceRequest raise{std::string(InstanceRequest::kRaise)};
+    InstanceRequest raise{std::string(InstanceRequest::kRaise)};
+    if (!startupId.empty())
+        raise.add(InstanceRequest::kStartupId, startupId);
+    if (!activationToken.empty())
+        raise.add(InstanceRequest::kActivationToken, activationToken);
     const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience, raise);
     switch (instance->outcome()) {
         case SingleInstance::Outcome::HandedOver:
@@ -92,7 +112,9 @@ int runProgram(int argc, char* argv[]) {
     instance->answer([&application](const InstanceRequest& request) {
         if (request.verb() != InstanceRequest::kRaise)
             return SingleInstance::Reply::Unknown;
-        return application.bringToFront() ? SingleInstance::Reply::Done : SingleInstance::Reply::Ending;
+        const bool raised = application.bringToFront(request.argument(InstanceRequest::kStartupId).value_or(""),
+                                                     request.argument(InstanceRequest::kActivationToken).value_or(""));
+        return raised ? SingleInstance::Reply::Done : SingleInstance::Reply::Ending;
     });
     if (!application.startUp())
         return runtime.exitStatus();

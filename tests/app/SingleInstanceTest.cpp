@@ -4,6 +4,7 @@
 // lets the first instance answer.
 
 #include "app/SingleInstance.h"
+#include "app/WindowActivation.h"
 #include "tests/app/AppHarness.h"
 #include "tests/support/Subprocess.h"
 
@@ -291,6 +292,41 @@ TEST(SecondStart, BringsTheMixerInFrontOfTheSplashAtOnceOrAfterTheRunningHandler
         EXPECT_EQ(h.focusedVolume(), 2) << "the mixer did not take the focus";
         EXPECT_TRUE(h.about().isVisible()) << "the splash stays until its time";
         QTRY_COMPARE(QApplication::activeWindow(), h.main().window());
+    }
+}
+
+// A minimised mixer is restored before it is brought to the front.
+TEST(SecondStart, RestoresAMinimisedMixer) {
+    AppHarness h;
+    ASSERT_TRUE(h.startUp());
+    h.main().window()->showMinimized();
+    ASSERT_TRUE(h.main().window()->isMinimized());
+    EXPECT_TRUE(h.app->bringToFront("launcher-1_TIME42", "token"));
+    EXPECT_FALSE(h.main().window()->isMinimized());
+    EXPECT_EQ(h.focusedVolume(), 2);
+}
+
+// What a startup id says of the time of the user's click, and the message
+// that ends its startup, quoted where the id needs it.
+TEST(WindowActivation, ReadsTheStartupIdsTimeAndQuotesItsRemoval) {
+    const struct {
+        const char* id;
+        std::optional<std::uint32_t> time;
+        const char* removal;
+    } cases[] = {
+        {"launcher-42_TIME1234", 1234u, "remove: ID=launcher-42_TIME1234"},
+        {"host;1;2;3_TIME4294967295", 4294967295u, "remove: ID=host;1;2;3_TIME4294967295"},
+        {"no-time", std::nullopt, "remove: ID=no-time"},
+        {"a_TIME", std::nullopt, "remove: ID=a_TIME"},
+        {"a_TIME12x", std::nullopt, "remove: ID=a_TIME12x"},
+        {"a_TIME4294967296", std::nullopt, "remove: ID=a_TIME4294967296"},
+        {"a_TIME0", std::nullopt, "remove: ID=a_TIME0"},
+        {"with space\"quote\\_TIME7", 7u, "remove: ID=\"with space\\\"quote\\\\_TIME7\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(WindowActivation::timeOfStartupId(c.id), c.time);
+        EXPECT_EQ(WindowActivation::removeMessage(c.id), c.removal);
     }
 }
 
