@@ -1,5 +1,6 @@
 #include "platform/forms/ScrollBarWidget.h"
 
+#include "platform/forms/AtSpiEvents.h"
 #include "platform/forms/PaletteColor.h"
 #include "platform/forms/ScrollBarAccessible.h"
 
@@ -218,9 +219,12 @@ void ScrollBarWidget::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void ScrollBarWidget::announceValue() {
-    // Qt announces the new position itself, and the readers ask for the
-    // value again; the value's text is read as the description on AT-SPI,
-    // so that change is announced here.
+    // The value's text is the description on AT-SPI, so a change of it is
+    // announced as a change of the description, on the AT-SPI bus with the
+    // text itself where the bridge's own event would carry none.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(this);
+    if (accessible && AtSpiEvents::descriptionChanged(this, accessible->text(QAccessible::Description)))
+        return;
     QAccessibleEvent textEvent(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&textEvent);
 }
