@@ -169,7 +169,7 @@ TEST(Instructions, ReturnEnterAndSpaceClickTheFocusedButton) {
     const std::pair<Qt::Key, Qt::KeyboardModifiers> clickKeys[] = {
         {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
     for (const auto& [key, modifiers] : clickKeys) {
-        SCOPED_TRACE(QTest::toString(key));
+        SCOPED_TRACE(QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString());
         AppHarness h;
         ASSERT_TRUE(h.startUp());
         choose(h, h.main().menuInstructions());
