@@ -51,6 +51,19 @@ bool OrcaScreenReader::installed() {
 
 OrcaScreenReader::OrcaScreenReader(const std::string& display, const std::string& sessionBusVariable,
                                    std::chrono::milliseconds timeout) {
+    try {
+        start(display, sessionBusVariable, timeout);
+    } catch (...) {
+        stop();
+        std::error_code ignored;
+        if (!m_folder.empty())
+            fs::remove_all(m_folder, ignored);
+        throw;
+    }
+}
+
+void OrcaScreenReader::start(const std::string& display, const std::string& sessionBusVariable,
+                             std::chrono::milliseconds timeout) {
     std::string pattern = (fs::temp_directory_path() / "lullabrook-orca-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("OrcaScreenReader: cannot make a temporary folder");
@@ -84,7 +97,6 @@ OrcaScreenReader::OrcaScreenReader(const std::string& display, const std::string
         throw std::runtime_error("OrcaScreenReader: cannot open " + logPath);
     ::cfmakeraw(&raw);
     ::tcsetattr(m_logSide, TCSANOW, &raw);
-    m_reader = std::thread([this] { drain(); });
 
     const std::vector<std::string> env = withVariables(
         currentEnvironment(),
@@ -99,6 +111,9 @@ OrcaScreenReader::OrcaScreenReader(const std::string& display, const std::string
         false,
         false,
         (m_folder / "orca-errors.log").string()});
+    // Orca waits on the terminal while nobody reads it, so nothing is lost
+    // before the thread starts.
+    m_reader = std::thread([this] { drain(); });
     const auto deadline = Clock::now() + timeout;
     while (waitForSpeech(0, {"Screen reader on"}, std::chrono::milliseconds(0)) < 0) {
         if (Clock::now() >= deadline || !m_orca->running()) {
@@ -107,7 +122,6 @@ OrcaScreenReader::OrcaScreenReader(const std::string& display, const std::string
                 std::lock_guard lock(m_mutex);
                 tail = m_tail;
             }
-            stop();
             std::ifstream errors(m_folder / "orca-errors.log");
             const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
             throw std::runtime_error("OrcaScreenReader: Orca did not come up; the end of its log:\n" + tail +

@@ -49,6 +49,8 @@ public:
     void stop();
 
 private:
+    void start(const std::string& display, const std::string& sessionBusVariable,
+               std::chrono::milliseconds timeout);
     void drain();
 
     std::filesystem::path m_folder;
