@@ -284,7 +284,7 @@ TARGETS = {
                              ("lockstep", None, 0.80), ("power_high", 0.002, None)],
     "Nature stream.wav": [("landmarks_per_min", None, 2.0), ("spread_lowmid", None, 4.0)],
     "Nature fire.wav": [("landmarks_per_min", None, 15.0), ("loudest_event_db", None, 15.0),
-                        ("power_high", 0.06, None)],
+                        ("power_high", 0.10, None)],
     "Nature rain heavy.wav": [("lockstep", None, 0.45), ("power_low", 0.05, None)],
     "Nature Waterfall.wav": [("lockstep", None, 0.15)],
     "Nature Rain Light.wav": [("power_low", 0.002, 0.02)],
