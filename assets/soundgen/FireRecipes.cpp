@@ -124,14 +124,16 @@ Signal makeFire(const Loop& loop, Random& rng) {
     // Hiss: steam and gas streaming out of the wood's pores and cracks,
     // many small jets at once and so nearly steady, 2 to 9 kHz, its level
     // wandering by a decibel or so as the wood heats and cools and the
-    // draught comes and goes. In the steadier real fires the hiss rises 6 dB
+    // draught comes and goes, and flickering with the flames' flutter (the
+    // real fires' level above 4 kHz holds about a third of its variance at
+    // 4 to 16 Hz). In the steadier real fires the hiss rises 6 dB
     // above its running median once or twice in tens of seconds; a hiss
     // that bursts more often than that is heard to return every loop.
     Signal hiss = loop.shapedNoise(
         hissing, [](double f) { return shapes::highPass(f, 2000.0) * shapes::lowPass(f, 9000.0); });
     const Signal hissLevel = loop.modulator(hissing, 0.05, 1.0);
     for (std::size_t i = 0; i < n; ++i) {
-        hiss[i] *= fire[i] * std::exp(0.12 * hissLevel[i]);
+        hiss[i] *= fire[i] * std::exp(0.12 * hissLevel[i] + 0.15 * flutter[i]);
     }
     layers::normalise(hiss);
 

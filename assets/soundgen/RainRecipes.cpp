@@ -31,6 +31,7 @@ struct Rain {
     double roarLowHz;    // its band
     double roarHighHz;
     double wanderDb;     // the rain's strength drifts this much either way
+    double flurryDb;     // the far drops' hiss flickers this much at 2 to 16 Hz, as gusts carry it
 };
 
 // Terminal fall speed of a drop of the given diameter in mm, m/s (Atlas,
@@ -163,8 +164,10 @@ Signal makeRain(const Loop& loop, Random& rng, const Rain& rain) {
     Signal bed = loop.shapedNoise(bedNoise, [&](double f) {
         return radiationResponse(f, rain.radiation) * shapes::lowPass(f, rain.bedTop, 1);
     });
+    const Signal flurry = loop.modulator(roarStrength, 2.0, 16.0);
+    const double flurryNepers = rain.flurryDb * std::log(10.0) / 20.0;
     for (std::size_t i = 0; i < n; ++i) {
-        bed[i] *= strengthGain[i];
+        bed[i] *= strengthGain[i] * std::exp(flurryNepers * flurry[i]);
     }
     layers::normalise(bed);
 
@@ -211,7 +214,8 @@ Signal makeLightRain(const Loop& loop, Random& rng) {
                          .roar = 0.15,
                          .roarLowHz = 40.0,
                          .roarHighHz = 180.0,
-                         .wanderDb = 0.5});
+                         .wanderDb = 0.5,
+                         .flurryDb = 0.0});
 }
 
 // A downpour of 25 mm/h: larger drops (one in twenty over 2.2 mm, against
@@ -235,7 +239,8 @@ Signal makeHeavyRain(const Loop& loop, Random& rng) {
                          .roar = 0.8,
                          .roarLowHz = 50.0,
                          .roarHighHz = 300.0,
-                         .wanderDb = 1.0});
+                         .wanderDb = 1.0,
+                         .flurryDb = 0.8});
 }
 
 }  // namespace lullabrook

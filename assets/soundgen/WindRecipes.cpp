@@ -85,7 +85,7 @@ struct Storm {
     double bodyOwn = 0.0;
     double skirtOwn = 0.0;
     // Weight of the storm's top: the hiss of spray, sand and leaves driven
-    // by the wind, 3 to 8 kHz, on the skirt's speed.
+    // by the wind, 1.5 to 8 kHz, on the skirt's speed.
     double top = 0.0;
     Whistle whistles[3];
 };
@@ -222,7 +222,7 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
     layers::addScaled(out, skirt, storm.skirt);
     if (storm.top > 0.0) {
         Signal top = loop.shapedNoise(noise, [](double f) {
-            return shapes::highPass(f, 3000.0, 2) * shapes::lowPass(f, 8000.0, 4) * shapes::slope(f, -3.0);
+            return shapes::highPass(f, 1500.0, 2) * shapes::lowPass(f, 8000.0, 4) * shapes::slope(f, -4.5);
         });
         for (std::size_t i = 0; i < n; ++i) {
             const double u = mixed(highSpeed[i], speed[i], storm.skirtOwn);
@@ -392,7 +392,7 @@ Signal makeHurricane(const Loop& loop, Random& rng) {
                            .bodyHz = 400.0,
                            .bodyOwn = 0.6,
                            .skirtOwn = 0.5,
-                           .top = 0.08,
+                           .top = 0.12,
                            // The howl: the whole storm singing round buildings and
                            // trees, a broad tonal band near 1 kHz that wanders in
                            // pitch with the wind and on its own.
