@@ -59,6 +59,7 @@ struct Whistle {
     double facing;  // direction of the wind, radians, in which it sings best
     double weight;  // its RMS over the loop relative to the roar's
     double wobble = 0.01;  // relative RMS of its pitch's wandering at 0.5 to 4 Hz
+    double drift = 0.0;    // relative RMS of its pitch's slow wandering, 0.03 to 0.3 Hz
 };
 
 // What sets a blizzard apart from a hurricane.
@@ -255,13 +256,15 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
         }
         const Signal source = loop.whiteNoise(noise);
         const Signal jitter = loop.modulator(noise, 0.5, 4.0);
+        const Signal wander = loop.modulator(noise, 0.03, 0.3);
         Signal song(n);
         Svf filters[2];
         loop.run(1.0, [&](std::size_t i, bool keep) {
             const double u = speed[i];
             if (i % 16 == 0) {
                 for (Svf& filter : filters) {
-                    filter.setFrequency(whistle.fullHz * u * (1.0 + whistle.wobble * jitter[i]), 0.644 * whistle.q);
+                    const double pitch = std::exp(whistle.drift * wander[i]) * (1.0 + whistle.wobble * jitter[i]);
+                    filter.setFrequency(whistle.fullHz * u * pitch, 0.644 * whistle.q);
                 }
             }
             const double s = filters[1].process(filters[0].process(source[i]).band).band;
@@ -335,9 +338,9 @@ Signal makeBlizzard(const Loop& loop, Random& rng) {
               // two-minute loop three stand 6 dB out of the roar for a
               // second or more, all different (the real snowstorm shows
               // three in 163 s).
-              .whistles = {{.fullHz = 900.0, .q = 15.0, .onset = 0.62, .facing = 0.0, .weight = 0.2, .wobble = 0.03},
-                           {.fullHz = 1400.0, .q = 18.0, .onset = 0.7, .facing = 1.3, .weight = 0.2, .wobble = 0.03},
-                           {.fullHz = 650.0, .q = 12.0, .onset = 0.65, .facing = -1.2, .weight = 0.2, .wobble = 0.03}}});
+              .whistles = {{.fullHz = 900.0, .q = 15.0, .onset = 0.55, .facing = 0.0, .weight = 0.2, .wobble = 0.03},
+                           {.fullHz = 1400.0, .q = 18.0, .onset = 0.57, .facing = 1.3, .weight = 0.2, .wobble = 0.03},
+                           {.fullHz = 650.0, .q = 12.0, .onset = 0.56, .facing = -1.2, .weight = 0.2, .wobble = 0.03}}});
 }
 
 // A hurricane: a fast wind that never lulls, its strength holding on
@@ -401,7 +404,8 @@ Signal makeHurricane(const Loop& loop, Random& rng) {
                                          .onset = 0.0,
                                          .facing = 0.0,
                                          .weight = 0.5,
-                                         .wobble = 0.06}}});
+                                         .wobble = 0.06,
+                                         .drift = 0.12}}});
 }
 
 }  // namespace lullabrook
