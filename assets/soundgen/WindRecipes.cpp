@@ -333,11 +333,11 @@ Signal makeBlizzard(const Loop& loop, Random& rng) {
               // 1 s levels below 200 Hz and above 4 kHz correlate at 0.7.
               .bodyOwn = 0.7,
               .skirtOwn = 0.5,
-              // Lines of Q 12 to 18 from 420 Hz to 1.3 kHz, each singing in
-              // less than a tenth of the loop, in the stronger gusts: in the
-              // two-minute loop three stand 6 dB out of the roar for a
-              // second or more, all different (the real snowstorm shows
-              // three in 163 s).
+              // Lines of Q 12 to 18 from 360 to 820 Hz, each singing only
+              // in the stronger gusts and from its own side, their pitch
+              // wandering by 3 %: in the two-minute loop two stand 6 dB out
+              // of the roar for a second or more, unalike (the real
+              // snowstorm shows three in 163 s).
               .whistles = {{.fullHz = 900.0, .q = 15.0, .onset = 0.55, .facing = 0.0, .weight = 0.2, .wobble = 0.03},
                            {.fullHz = 1400.0, .q = 18.0, .onset = 0.57, .facing = 1.3, .weight = 0.2, .wobble = 0.03},
                            {.fullHz = 650.0, .q = 12.0, .onset = 0.56, .facing = -1.2, .weight = 0.2, .wobble = 0.03}}});
