@@ -5,9 +5,10 @@ steps, power shares of white noise, events made of copies of one burst or
 of different bursts, a loop that repeats inside itself, and envelopes that
 move at known rates."""
 
-import math
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 import numpy as np
@@ -150,6 +151,13 @@ class MotionAndRepetitionTest(unittest.TestCase):
         part = band_noise(5, 50, 50.0, 10000.0)
         self.assertGreater(lm.measure(np.tile(part, 6), RATE)["repetition"], 0.95)
         self.assertLess(lm.measure(band_noise(30, 51, 50.0, 10000.0), RATE)["repetition"], 0.03)
+
+    def test_a_folder_without_the_recordings_is_an_error_that_names_the_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            done = subprocess.run([sys.executable, os.path.join(SCRIPTS, "listening_measures.py"), "check", folder],
+                                  capture_output=True, text=True)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("Nature Waves Light.wav: cannot read as WAV", done.stderr)
 
     def test_targets_name_what_is_missed(self):
         m = {key: 0.0 for key in lm.COLUMNS}
