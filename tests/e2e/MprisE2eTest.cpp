@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,8 +97,13 @@ protected:
         std::ifstream in(errorFile());
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // The program with the folder's stand-in for the web-site opener first
+    // on its PATH.
     void startProgram(const std::string& sessionVariable) {
-        startProgramWith(withVariables(programEnvironment(m_server->clientEnvironment()), {sessionVariable}),
+        const char* path = std::getenv("PATH");
+        startProgramWith(withVariables(programEnvironment(m_server->clientEnvironment()),
+                                       {sessionVariable,
+                                        "PATH=" + m_folder->tools() + ":" + (path ? path : "/usr/bin:/bin")}),
                          errorFile().string());
     }
 
@@ -144,6 +150,15 @@ protected:
                 return true;
             },
             5s);
+    }
+
+    // Moves a window as a user would drag it (xdotool, through the window
+    // manager) and waits until the display has it there.
+    void moveWindow(unsigned long window, int x, int y) {
+        const ProcessResult moved = Subprocess::run(
+            {"xdotool", "windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)},
+            withVariables(currentEnvironment(), {"DISPLAY=" + m_session->displayName()}));
+        ASSERT_EQ(moved.exitStatus, 0) << "xdotool windowmove failed";
     }
 
     void clickTitle(const TopLevelWindow& mixer, int channel) {
@@ -297,6 +312,65 @@ TEST_F(MprisE2eTest, raiseBringsTheMixerForwardAndQuitEndsTheProgram) {
     EXPECT_EQ(*status, 0);
     EXPECT_TRUE(m_server->waitForSinkInputs(0, 5s)) << "an output stream outlived the program";
     EXPECT_EQ(errorOutput(), "");
+}
+
+// A call that comes while a handler of the program runs (its message box
+// is up, in the handler's own event loop) waits until that handler has
+// returned, as a timer's tick does: the bus never cuts into a handler.
+TEST_F(MprisE2eTest, aPauseWhileAMessageIsUpWaitsUntilTheMessageIsClosed) {
+    m_folder->setOpenerStatus(3);
+    TopLevelWindow mixer;
+    ASSERT_NO_FATAL_FAILURE(startToTheMixer(mixer));
+    // The mixer to the left edge of the screen, Help > Instructions to the
+    // right edge (the display is 1024 pixels wide), then its visit button: the opener fails and the program says
+    // so in a message box in the middle of the screen. Nothing covers the
+    // mixer's titles.
+    ASSERT_NO_FATAL_FAILURE(moveWindow(mixer.id, 0, 300));
+    m_session->typeKeys({"alt+h", "i"});
+    std::optional<TopLevelWindow> instructions;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            for (const TopLevelWindow& w : m_windows->viewableWindowsOf(m_program->pid()))
+                if (w.id != mixer.id && m_windows->focusedTopLevel() == w.id)
+                    instructions = w;
+            return instructions.has_value();
+        },
+        10s))
+        << "the Instructions window did not come up with the focus";
+    ASSERT_NO_FATAL_FAILURE(moveWindow(instructions->id, 1024 - instructions->width, 0));
+    m_session->typeKeys({"Tab", "space"});
+    const std::optional<TopLevelWindow> box = m_session->windowOf(m_program->pid(), "Error", 10s);
+    ASSERT_TRUE(box) << "no message box after the opener failed";
+    const std::vector<TopLevelWindow> shown = m_windows->viewableWindowsOf(m_program->pid());
+    const auto moved =
+        std::find_if(shown.begin(), shown.end(), [&](const auto& w) { return w.id == mixer.id; });
+    ASSERT_NE(moved, shown.end());
+    for (const TopLevelWindow& other : shown) {
+        ASSERT_TRUE(other.id == mixer.id || other.x >= moved->x + moved->width)
+            << other.name << " at x " << other.x << " covers the mixer's titles";
+    }
+    ASSERT_TRUE(titlesShow(mixer, {kLightRain}));
+
+    // The call is answered, and Light Rain goes on, its title green, while
+    // the message is up.
+    followSignals();
+    ASSERT_TRUE(signalled("Playing|Light Rain")) << "playerctl printed:\n" << m_signals->seen();
+    ASSERT_EQ(playerctl("pause").exitStatus, 0);
+    m_listener->skipToNow();
+    EXPECT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 10s, 10))
+        << "the mix did not go on while the message was up; last window: " << m_listener->last();
+    EXPECT_TRUE(titlesShow(mixer, {kLightRain})) << "the pause cut into the handler of the message";
+    EXPECT_EQ(playerctl("status").output, "Playing\n");
+
+    // Once the message is closed, the pause.
+    ASSERT_TRUE(m_session->waitForFocus(box->id, 5s)) << "the message box does not have the focus";
+    m_session->typeKeys({"Return"});
+    EXPECT_TRUE(signalled("Paused|Light Rain")) << "playerctl printed:\n" << m_signals->seen();
+    m_listener->skipToNow();
+    EXPECT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {}); }, 10s))
+        << "the pause was not carried out once the message was closed; last window: " << m_listener->last();
+    EXPECT_TRUE(titlesShow(mixer, {}));
+    EXPECT_TRUE(m_program->running());
 }
 
 // Without a session bus the program plays as ever and says once why the
