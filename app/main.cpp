@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/MprisService.h"
 #include "app/PlatformStart.h"
 #include "app/SingleInstance.h"
 #include "platform/forms/QtSeams.h"
@@ -118,6 +119,8 @@ int runProgram(int argc, char* argv[]) {
     });
     if (!application.startUp())
         return runtime.exitStatus();
+    // The desktop's media controls reach the mixer over the session bus.
+    const lullabrook::MprisService mediaControls(application);
     const int status = QApplication::exec();
     return runtime.hasEnded() ? runtime.exitStatus() : status;
 }
