@@ -1,14 +1,13 @@
 #include "platform/sound/RecordingLoader.h"
 
 #include "platform/RuntimeError.h"
+#include "platform/files/RegularFile.h"
 
 #include <sndfile.h>
 #include <soxr.h>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -387,27 +386,12 @@ Recording decodeRecording(std::span<const unsigned char> bytes, const std::strin
 }
 
 Recording loadRecording(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            throw RuntimeError(ErrorNumber::FileNotFound, "File not found: " + path);
-        throwBadFormat(path, std::string("cannot be read (") + std::strerror(errno) + ")");
-    }
-    if (S_ISDIR(status.st_mode))
-        throwBadFormat(path, "it is a folder, not a file");
-    if (!S_ISREG(status.st_mode))
-        throwBadFormat(path, "not a regular file");
-    if (static_cast<std::uint64_t>(status.st_size) > kMaxRecordingFileBytes)
-        throwBadFormat(path, "larger than 1 GiB");
-
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        throwBadFormat(path, std::string("cannot be read (") + std::strerror(errno) + ")");
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(status.st_size));
-    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (got != bytes.size())
-        throwBadFormat(path, "cannot be read (short read)");
-    return decodeRecording(bytes, path);
+    const RegularFile file = RegularFile::read(path, kMaxRecordingFileBytes);
+    if (file.failure() == RegularFile::Failure::NotFound)
+        throw RuntimeError(ErrorNumber::FileNotFound, "File not found: " + path);
+    if (!file.ok())
+        throwBadFormat(path, file.cause());
+    return decodeRecording(file.bytes(), path);
 }
 
 }  // namespace lullabrook
