@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 namespace lullabrook {
 
@@ -19,6 +20,12 @@ public:
     // does not promise that its audio functions may be called from two
     // threads.
     static std::mutex& lock();
+
+    // description followed by why no sound server answered, when none did
+    // as SDL's audio started ("...; no sound server answered: Connection
+    // refused"): SDL's own errors name only the driver that failed. Any
+    // thread.
+    std::string withServerCause(std::string description) const;
 
     // Whether SDL's audio has started. Any thread.
     bool running() const;
@@ -44,6 +51,9 @@ private:
     void startedLocked();
 
     bool m_started = false;  // under lock()
+    // Set by the constructor only: why no sound server answered then, or
+    // empty.
+    std::string m_noServer;
 };
 
 }  // namespace lullabrook
