@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define LULLABROOK_MIX_AVX2 1
@@ -43,7 +44,7 @@ struct Tables {
         for (int i = 0; i < kVolumeSteps; ++i)
             gain[static_cast<std::size_t>(i)] = static_cast<float>(std::pow(10.0, (i + kVolumeMin) / 2000.0));
         for (std::uint32_t k = 0; k < kRampFrames; ++k)
-            shape[k] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 1) / kRampFrames));
+            shape[k] = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * (k + 1) / kRampFrames));
         shape[kRampFrames - 1] = 1.0f;
     }
 };
