@@ -49,12 +49,14 @@ public:
     ProbeConnection(const ProbeConnection&) = delete;
     ProbeConnection& operator=(const ProbeConnection&) = delete;
 
-    pa_context* context() const { return m_context; }
+    [[nodiscard]] pa_context* context() const { return m_context; }
 
-    bool ready() const { return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY; }
+    [[nodiscard]] bool ready() const {
+        return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+    }
     // libpulse's words for the context's last error, "Connection refused".
-    std::string error() const { return pa_strerror(pa_context_errno(m_context)); }
-    bool failed() const {
+    [[nodiscard]] std::string error() const { return pa_strerror(pa_context_errno(m_context)); }
+    [[nodiscard]] bool failed() const {
         const pa_context_state_t state = pa_context_get_state(m_context);
         return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
     }

@@ -32,7 +32,7 @@ struct PulseServerState {
     std::string failure;
 
     // At least one output, and a default one to play to.
-    bool hasOutput() const { return !sinks.empty() && !defaultSink.empty(); }
+    [[nodiscard]] bool hasOutput() const { return !sinks.empty() && !defaultSink.empty(); }
 };
 
 // Connects to the server that the client library finds on its own

@@ -25,10 +25,10 @@ public:
     // as SDL's audio started ("...; no sound server answered: Connection
     // refused"): SDL's own errors name only the driver that failed. Any
     // thread.
-    std::string withServerCause(std::string description) const;
+    [[nodiscard]] std::string withServerCause(std::string description) const;
 
     // Whether SDL's audio has started. Any thread.
-    bool running() const;
+    [[nodiscard]] bool running() const;
 
     // Whether the session's sound server answers and has no output to play
     // to, in which case no SDL device may be opened: SDL 2.26's PulseAudio
