@@ -109,7 +109,7 @@ std::string SingleInstance::defaultFolder() {
         return runtime;
     const char* temporary = std::getenv("TMPDIR");
     const std::string base = temporary && temporary[0] == '/' ? temporary : "/tmp";
-    const std::string folder = base + "/lullabrook-" + std::to_string(::getuid());
+    std::string folder = base + "/lullabrook-" + std::to_string(::getuid());
     // Made for this user alone; one that someone else made, or that others
     // may write into, is refused by claim().
     ::mkdir(folder.c_str(), 0700);

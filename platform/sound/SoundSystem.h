@@ -35,6 +35,7 @@ inline constexpr std::uint32_t GlobalFocus = 0x8000;  // keeps sounding without 
 
 inline constexpr std::int32_t kPlayLooping = 1;        // play flag: loop without end
 inline constexpr std::int32_t kCooperativeNormal = 1;  // cooperative level: normal
+inline constexpr std::int32_t kCooperativeWritePrimary = 4;  // the highest: writes the primary buffer
 inline constexpr std::int32_t kVolumeMin = -10000;     // hundredths of a decibel: -100 dB
 inline constexpr std::int32_t kVolumeMax = 0;          // full level
 inline constexpr std::uint16_t kWaveFormatPcm = 1;
@@ -93,7 +94,8 @@ public:
     // when nothing changed. User-interface thread; never waits for the
     // audio thread or the sound server.
     virtual void commit() = 0;
-    // level must be kCooperativeNormal to 4 and the handle non-zero; both are kept.
+    // level must be kCooperativeNormal to kCooperativeWritePrimary and the
+    // handle non-zero; both are kept.
     virtual void setCooperativeLevel(WindowHandle window, std::int32_t level) = 0;
     // Reads the whole WAV file at path into a new, silent buffer. Fails with
     // a RuntimeError naming the file and the cause when the file is missing
