@@ -12,9 +12,8 @@ constexpr std::string_view kEnd = "\n\n";
 
 bool InstanceRequest::validName(std::string_view name) {
     return !name.empty() && name.size() <= kLongestName && name.front() != '-' &&
-           std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-           });
+           std::all_of(name.begin(), name.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
 }
 
 bool InstanceRequest::validValue(std::string_view value) {
@@ -38,9 +37,14 @@ std::optional<std::string> InstanceRequest::argument(std::string_view name) cons
 
 std::string InstanceRequest::encode() const {
     std::string bytes = m_verb + "\n";
-    for (const auto& [name, value] : m_arguments)
-        bytes += name + "=" + value + "\n";
-    return bytes + "\n";
+    for (const auto& [name, value] : m_arguments) {
+        bytes += name;
+        bytes += '=';
+        bytes += value;
+        bytes += '\n';
+    }
+    bytes += '\n';
+    return bytes;
 }
 
 bool InstanceRequest::complete(std::string_view bytes) {

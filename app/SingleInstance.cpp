@@ -69,7 +69,8 @@ Answer ask(const sockaddr_un& address, const std::string& request, Clock::time_p
     Answer reply = Answer::Nobody;
     // The request fits in an empty socket buffer (InstanceRequest::kLongest
     // bytes), so one send takes it whole.
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && peerIsThisUser(fd) &&
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        peerIsThisUser(fd) &&
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
         std::string answer;
         while (answer.find('\n') == std::string::npos && answer.size() <= kLongestAnswer) {
@@ -169,25 +170,31 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& folder,
         // Another instance holds the lock. It may not listen yet (it took
         // the lock a moment ago), or be ending (the lock comes free soon).
         const Answer reply = ask(*address, requestBytes, deadline);
-        if (reply == Answer::Done || reply == Answer::Unknown) {
-            instance->m_outcome = reply == Answer::Done ? Outcome::HandedOver : Outcome::NotUnderstood;
-            if (reply == Answer::Unknown)
-                instance->m_message =
-                    "lullabrook: the running Lullabrook does not know the request '" + request.verb() + "'";
-            ::close(instance->m_lockFd);
-            instance->m_lockFd = -1;
+        if (reply == Answer::Done) {
+            instance->endAsSecond(Outcome::HandedOver, {});
+            return instance;
+        }
+        if (reply == Answer::Unknown) {
+            instance->endAsSecond(
+                Outcome::NotUnderstood,
+                "lullabrook: the running Lullabrook does not know the request '" + request.verb() + "'");
             return instance;
         }
         if (Clock::now() >= deadline) {
-            instance->m_outcome = Outcome::NoAnswer;
-            instance->m_message = "lullabrook: Lullabrook is running already but did not answer within " +
-                                  std::to_string(patience.count() / 1000) + " s (lock " + lockPath + ")";
-            ::close(instance->m_lockFd);
-            instance->m_lockFd = -1;
+            instance->endAsSecond(Outcome::NoAnswer,
+                                  "lullabrook: Lullabrook is running already but did not answer within " +
+                                      std::to_string(patience.count() / 1000) + " s (lock " + lockPath + ")");
             return instance;
         }
         std::this_thread::sleep_for(kRetryInterval);
     }
+}
+
+void SingleInstance::endAsSecond(Outcome outcome, std::string message) {
+    m_outcome = outcome;
+    m_message = std::move(message);
+    ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 bool SingleInstance::listen() {
@@ -273,7 +280,9 @@ void SingleInstance::readRequest(Connection& connection) {
     }
     if (const std::optional<InstanceRequest> request = InstanceRequest::parse(connection.request)) {
         const Reply reply = m_handle(*request);
-        const std::string_view answer = reply == Reply::Done ? kDone : reply == Reply::Ending ? kEnding : kUnknown;
+        const std::string_view answer = reply == Reply::Done     ? kDone
+                                        : reply == Reply::Ending ? kEnding
+                                                                 : kUnknown;
         // A few bytes into an empty socket buffer: the send does not block.
         ::send(connection.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
     }

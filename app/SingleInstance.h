@@ -79,6 +79,8 @@ private:
     struct Connection;
     SingleInstance() = default;
     bool listen();
+    // A second start's end: what became of its request, and the lock let go.
+    void endAsSecond(Outcome outcome, std::string message);
     std::string socketAddressPath() const;
     void acceptConnections();
     void readRequest(Connection& connection);
