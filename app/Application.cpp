@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MixerPreview.h"
+#include "app/WindowActivation.h"
 #include "windows/HelpPage.h"
 
 namespace lullabrook {
@@ -33,10 +34,14 @@ bool Application::startUp() {
     return !m_runtime.hasEnded();
 }
 
-bool Application::bringToFront() {
+bool Application::bringToFront(const std::string& startupId, const std::string& activationToken) {
     if (m_runtime.hasEnded())
         return false;
-    m_runtime.deferUntilIdle(this, [this] { m_main.show(); });
+    m_runtime.deferUntilIdle(this, [this, startupId, activationToken] {
+        WindowActivation::prepare(m_main.window(), activationToken);
+        m_main.show();
+        WindowActivation::complete(m_main.window(), startupId);
+    });
     return !m_runtime.hasEnded();
 }
 

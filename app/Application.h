@@ -17,11 +17,14 @@ public:
     // Returns false when the program ended during start-up.
     bool startUp();
 
-    // A later start of the program asks for the mixer: the main form's show
-    // brings it to the front, entered through the runtime's boundary; while
-    // a handler runs (a message box is up), once it has returned. False when
-    // the program is ending.
-    bool bringToFront();
+    // A later start of the program asks for the mixer: a minimised mixer is
+    // restored and the main form's show brings it to the front, entered
+    // through the runtime's boundary; while a handler runs (a message box is
+    // up), once it has returned. The later start's startup id (X11) and
+    // activation token (Wayland), either may be empty, let the desktop give
+    // it the focus and end the launcher's startup notification
+    // (WindowActivation). False when the program is ending.
+    bool bringToFront(const std::string& startupId = {}, const std::string& activationToken = {});
 
     Runtime& runtime() { return m_runtime; }
     LullabrookForm& mainForm() { return m_main; }

@@ -60,7 +60,7 @@ void LullabrookForm::subInit() {
 
     // 2 and 3. The sound device; without it nothing can play.
     if (!m_buffers.openDevice())
-        endForWantOfSound("Unable to Continue, Direct Sound not installed.");
+        endForWantOfSound("Unable to Continue, Direct Sound not installed.", m_buffers.deviceError());
     // 4. At least one output device.
     if (m_buffers.deviceCount() == 0)
         endForWantOfSound("Unable to Continue, no sound system.");
@@ -88,10 +88,14 @@ void LullabrookForm::subInit() {
     m_strips.setUpDefaultChannel();
 }
 
-void LullabrookForm::endForWantOfSound(const std::string& message) {
+void LullabrookForm::endForWantOfSound(const std::string& message, const std::string& cause) {
     // Also on standard error, for whoever started the program from a
-    // terminal or a script, as an untrapped error is reported.
-    std::cerr << message << std::endl;
+    // terminal or a script, as an untrapped error is reported; there with
+    // the cause, which the fixed message leaves out.
+    if (cause.empty())
+        std::cerr << message << std::endl;
+    else
+        std::cerr << message << " (" << cause << ")" << std::endl;
     runtime().msgBox(message);
     runtime().endProgram(kNoSoundExitStatus);
 }

@@ -34,7 +34,7 @@ private:
     void MenuInstructions_Click();
     void MenuAbout_Click();
     // Tells the user that start-up cannot go on for want of sound, and ends.
-    [[noreturn]] void endForWantOfSound(const std::string& message);
+    [[noreturn]] void endForWantOfSound(const std::string& message, const std::string& cause = {});
 
     SoundCatalogue m_catalogue;
     ChannelBuffers m_buffers;

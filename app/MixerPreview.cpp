@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kBorder = 4;  // pixels of window border on each side
 const QColor kActiveTitle(40, 70, 140);
+// The face of the window frame and of the close box drawn around the mixer.
+const QColor kFrameFace(212, 208, 200);
 
 }  // namespace
 
@@ -69,7 +71,7 @@ QImage MixerPreview::render(QSize size, qreal devicePixelRatio) {
     const QSize pictureSize(size.width(), 2 * kBorder + titleHeight + windowSize.height());
     QImage picture(pictureSize * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(devicePixelRatio);
-    picture.fill(QColor(212, 208, 200));
+    picture.fill(kFrameFace);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor(64, 64, 64));
@@ -89,7 +91,7 @@ QImage MixerPreview::render(QSize size, qreal devicePixelRatio) {
     painter.drawText(
         QRect(bar.left() + iconSize + 5, bar.top(), closeBox.left() - bar.left() - iconSize - 6, titleHeight),
         Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(windowCaption()));
-    painter.fillRect(closeBox, QColor(212, 208, 200));
+    painter.fillRect(closeBox, kFrameFace);
     painter.setPen(QPen(Qt::black, 1.5));
     painter.drawLine(closeBox.topLeft() + QPoint(3, 3), closeBox.bottomRight() - QPoint(3, 3));
     painter.drawLine(closeBox.topRight() + QPoint(-3, 3), closeBox.bottomLeft() + QPoint(3, -3));

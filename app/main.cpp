@@ -1,5 +1,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/MprisService.h"
+#include "app/PlatformStart.h"
 #include "app/SingleInstance.h"
 #include "platform/forms/QtSeams.h"
 #include "platform/forms/Runtime.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -22,6 +25,16 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A launcher's variable for the program it starts, when it is one that a
+// request to the running instance can carry (printable and bounded; see
+// InstanceRequest), else empty.
+std::string launcherValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !lullabrook::InstanceRequest::validValue(value))
+        return {};
+    return value;
+}
+
 std::vector<std::string> argumentsOf(int argc, char* argv[]) {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
@@ -30,6 +43,7 @@ std::vector<std::string> argumentsOf(int argc, char* argv[]) {
 // the threads it had to leave running (AbandonedThreads).
 int runProgram(int argc, char* argv[]) {
     using lullabrook::CommandLine;
+    using lullabrook::InstanceRequest;
     using lullabrook::SingleInstance;
 
     // The command line first, before Qt looks for a display.
@@ -48,23 +62,15 @@ int runProgram(int argc, char* argv[]) {
             break;
     }
 
-    // Then the running instance, if there is one: it brings its mixer to the
-    // front, and this start ends before it opens a window or a sound stream.
-    const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience);
-    switch (instance->outcome()) {
-        case SingleInstance::Outcome::HandedOver:
-            return 0;
-        case SingleInstance::Outcome::NoAnswer:
-            std::cerr << instance->message() << std::endl;
-            return 1;
-        case SingleInstance::Outcome::Unguarded:
-            std::cerr << instance->message() << std::endl;
-            break;
-        case SingleInstance::Outcome::First:
-            break;
-    }
+    // What a launcher left for the program that it starts: read before Qt,
+    // which takes the startup id out of the environment.
+    const std::string startupId = launcherValue("DESKTOP_STARTUP_ID");
+    const std::string activationToken = launcherValue("XDG_ACTIVATION_TOKEN");
 
-    QApplication qtApp(argc, argv);
+    // Then the display, which Qt's own options may name, and whatever of
+    // the command line Qt leaves: every argument is judged before the check
+    // for a running instance.
+    const std::unique_ptr<QApplication> qtApp = lullabrook::PlatformStart::open(argc, argv);
     QApplication::setApplicationName(toQString(lullabrook::product::kTitle));
     QApplication::setDesktopFileName(toQString(lullabrook::product::kApplicationId));
     // Qt has taken out its own options; anything it left is not ours either.
@@ -72,6 +78,28 @@ int runProgram(int argc, char* argv[]) {
     if (leftOver.action() == CommandLine::Action::Refuse) {
         std::cerr << leftOver.error() << std::endl;
         return CommandLine::kRefusedStatus;
+    }
+
+    // Then the running instance, if there is one: it brings its mixer to the
+    // front, and this start ends before it opens a window or a sound stream.
+    InstanceRequest raise{std::string(InstanceRequest::kRaise)};
+    if (!startupId.empty())
+        raise.add(InstanceRequest::kStartupId, startupId);
+    if (!activationToken.empty())
+        raise.add(InstanceRequest::kActivationToken, activationToken);
+    const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience, raise);
+    switch (instance->outcome()) {
+        case SingleInstance::Outcome::HandedOver:
+            return 0;
+        case SingleInstance::Outcome::NoAnswer:
+        case SingleInstance::Outcome::NotUnderstood:
+            std::cerr << instance->message() << std::endl;
+            return 1;
+        case SingleInstance::Outcome::Unguarded:
+            std::cerr << instance->message() << std::endl;
+            break;
+        case SingleInstance::Outcome::First:
+            break;
     }
 
     lullabrook::QtMessageBox messageBox;
@@ -82,9 +110,17 @@ int runProgram(int argc, char* argv[]) {
 
     // Requests of later starts wait in the socket's queue until the event
     // loop runs, after start-up.
-    instance->answer([&application] { return application.bringToFront(); });
+    instance->answer([&application](const InstanceRequest& request) {
+        if (request.verb() != InstanceRequest::kRaise)
+            return SingleInstance::Reply::Unknown;
+        const bool raised = application.bringToFront(request.argument(InstanceRequest::kStartupId).value_or(""),
+                                                     request.argument(InstanceRequest::kActivationToken).value_or(""));
+        return raised ? SingleInstance::Reply::Done : SingleInstance::Reply::Ending;
+    });
     if (!application.startUp())
         return runtime.exitStatus();
+    // The desktop's media controls reach the mixer over the session bus.
+    const lullabrook::MprisService mediaControls(application);
     const int status = QApplication::exec();
     return runtime.hasEnded() ? runtime.exitStatus() : status;
 }

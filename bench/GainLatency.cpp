@@ -38,10 +38,10 @@
 // found in the monitor and timed as above. The difference of the two is
 // printed with the result: it is the measure's own error.
 
+#include "bench/WavFile.h"
 #include "platform/RuntimeError.h"
 #include "sound/BackendChoice.h"
 #include "sound/mix/Recording.h"
-#include "tests/support/WavBuilder.h"
 
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
@@ -53,6 +53,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <numbers>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -362,9 +363,10 @@ int main(int argc, char** argv) {
         }
 
         // 2. Gain changes through the sound layer.
-        lullabrook::test::writeFile(
-            folder + "/tone.wav",
-            lullabrook::test::monoWav16(lullabrook::test::sineWave(441.0, 0.5, kRate, kRate)));
+        std::vector<double> toneSamples(kRate);  // one second at 441 Hz, half of full scale
+        for (std::size_t n = 0; n < toneSamples.size(); ++n)
+            toneSamples[n] = 0.5 * std::sin(2.0 * std::numbers::pi * 441.0 * double(n) / kRate);
+        lullabrook::bench::writeMonoWav16(folder + "/tone.wav", toneSamples, kRate);
         auto system = createOutput();
         auto device = system->createSoundDevice("");
         device->setCooperativeLevel(1, lullabrook::kCooperativeNormal);
@@ -411,7 +413,7 @@ int main(int argc, char** argv) {
             }
             // Heard at the middle of the first period that has left the old
             // level: within a millisecond of the ramp's start.
-            latencies.push_back((double(i) - kPeriod / 2 - at) / kRate * 1000);
+            latencies.push_back((double(i) - kPeriod / 2.0 - at) / kRate * 1000);
         }
         tone->stop();
         device->commit();

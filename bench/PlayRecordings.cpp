@@ -7,10 +7,10 @@
 // playing, as a share of one core, and its voluntary context switches per
 // second (the wake-up rate).
 
+#include "bench/WavFile.h"
 #include "platform/RuntimeError.h"
 #include "sound/BackendChoice.h"
 #include "sound/mix/Recording.h"
-#include "tests/support/WavBuilder.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -40,7 +41,7 @@ std::vector<std::string> writeNoiseRecordings(const std::string& folder) {
         for (double& s : samples)
             s = noise(random);
         paths.push_back(folder + "/noise" + std::to_string(i) + ".wav");
-        lullabrook::test::writeFile(paths.back(), lullabrook::test::monoWav16(samples));
+        lullabrook::bench::writeMonoWav16(paths.back(), samples, 22050);
     }
     return paths;
 }
@@ -70,7 +71,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         folder = pattern;
-        files = writeNoiseRecordings(folder);
+        try {
+            files = writeNoiseRecordings(folder);
+        } catch (const std::runtime_error& error) {
+            std::fprintf(stderr, "play_recordings: %s\n", error.what());
+            std::filesystem::remove_all(folder);
+            return 1;
+        }
     }
     try {
         auto system = lullabrook::createSoundSystem();

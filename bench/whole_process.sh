@@ -93,6 +93,10 @@ inputs_at_least() { (($(session_sink_inputs) >= $1)); }
 no_inputs() { (($(session_sink_inputs) == 0)); }
 
 # --- 5. From start to Light Rain heard ------------------------------------
+# The recorder runs (0.5 s recorded) before the start, so the sink renders
+# in its 10 ms pieces: this is the program's own time to its first sound.
+# On a sink left idle between starts the server adds the silence it has
+# rendered ahead (up to 2 s on PulseAudio's null sink): bench/first_sound.sh.
 parec -d bench.monitor --format=float32le --rate="$rate" --channels=1 --raw --latency-msec=10 >"$work/monitor.raw" &
 recorder=$!
 session_track $recorder

@@ -19,11 +19,15 @@ SoundSystem& ChannelBuffers::rootObject() {
 }
 
 bool ChannelBuffers::openDevice() {
+    m_deviceError.clear();
     try {
         objDirectSound = rootObject().createSoundDevice("");
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& error) {
+        m_deviceError = error.description();
         return false;
     }
+    if (!objDirectSound)
+        m_deviceError = "the sound system made no device";
     return objDirectSound != nullptr;
 }
 

@@ -21,8 +21,10 @@ public:
     explicit ChannelBuffers(SoundSystemFactory createSoundSystem);
 
     // Creates the root object if it is empty and asks it for the default
-    // device. False when either could not be created.
+    // device. False when either could not be created; deviceError() then
+    // says why, in the sound layer's words.
     bool openDevice();
+    const std::string& deviceError() const { return m_deviceError; }
     // The number of output devices the root object knows.
     std::int32_t deviceCount();
     void setCooperativeLevel(WindowHandle window, std::int32_t level);
@@ -63,6 +65,8 @@ private:
     std::array<std::shared_ptr<SoundBuffer>, kSlots> arrBuffers{};
     BufferDescription dsBufferDesc;
     WaveFormat wfxFormat;
+    // Why the last openDevice() failed; empty when it did not.
+    std::string m_deviceError;
 };
 
 }  // namespace lullabrook

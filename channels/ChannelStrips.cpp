@@ -35,7 +35,13 @@ void ChannelStrips::setUpChannel(std::int16_t channel, const std::string& cursor
 
     HScrollBar& volume = hsVolume(channel);
     volume.setAccessibleName("Volume of " + m_catalogue.title(channel));
-    volume.setValueText([this](std::int16_t step) { return levelText(step); });
+    // What a screen reader says of the level, on Tab and at each step: the
+    // level in words, and whether the channel plays ("-19.5 dB, playing",
+    // "Off"), which is also all it says when a click on the title switches
+    // the channel, since the focus is on this scroll bar then.
+    volume.setValueText([this](std::int16_t step) {
+        return step == intVolumeMin ? levelText(step) : levelText(step) + ", playing";
+    });
     setVolumeRange(volume, intVolumeMin, intVolumeMax);
     // The design value is 0, so this changes the value and runs
     // hsVolume_Change(channel) before it returns.

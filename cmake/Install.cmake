@@ -11,6 +11,8 @@
 #   <datadir>/applications, metainfo, icons/hicolor   the desktop integration
 #   <mandir>/man1/lullabrook.1.gz, <datarootdir>/doc/lullabrook   the manual
 #                                        page, the copyright and the changelog
+#   <datarootdir>/doc/lullabrook-data    the copyright and the changelog once
+#                                        more, for the package of the data
 #
 # The program finds its folder through /proc/self/exe, which names the real
 # file behind the link in <bindir>, and finds its recordings and cursor as
@@ -22,9 +24,13 @@
 # the installed program in Exec, so that a launcher finds it whatever the
 # user's PATH (~/.local/bin is on none by default).
 #
-# Components: "program" (the program and the links of the application
-# folder) and "data" (everything else), so that the data can be installed
-# and checked while the program is not built.
+# Components, which are also the parts of the Debian packages
+# (cmake/Package.cmake): "program" (the program and the links of the
+# application folder) and "desktop" (the desktop integration, the manual
+# page and the program's documents) make the package lullabrook; "data"
+# (the recordings, the cursor and their documents, the same on every
+# architecture) makes lullabrook-data. The desktop integration and the data
+# can be installed and checked while the program is not built.
 
 include(GNUInstallDirs)
 
@@ -104,6 +110,21 @@ lullabrook_make_link(${LULLABROOK_INSTALL_APP_DIR} ${LULLABROOK_CURSOR_NAME}
 
 if(TARGET lullabrook)
   install(TARGETS lullabrook RUNTIME DESTINATION ${LULLABROOK_INSTALL_APP_DIR} COMPONENT program)
+  # A stripped installation (the package's, or cmake --install --strip)
+  # also drops the .comment section: the compilers' version strings, which
+  # strip keeps and nothing needs at run time. Debian strips its own
+  # packages of it too.
+  string(CONFIGURE [[
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND "@CMAKE_OBJCOPY@" --remove-section=.comment
+        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@LULLABROOK_INSTALL_APP_DIR@/lullabrook"
+        RESULT_VARIABLE result)
+      if(NOT result EQUAL 0)
+        message(FATAL_ERROR "objcopy could not remove the program's .comment section")
+      endif()
+    endif()
+  ]] strip_code @ONLY)
+  install(CODE "${strip_code}" COMPONENT program)
   install(FILES ${made}/links/${CMAKE_INSTALL_BINDIR}/lullabrook
     DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   install(FILES ${made}/links/${LULLABROOK_INSTALL_APP_DIR}/${LULLABROOK_SOUND_FOLDER}
@@ -119,6 +140,11 @@ foreach(name IN LISTS LULLABROOK_SOUND_FILES)
 endforeach()
 install(FILES ${sound_paths} DESTINATION ${LULLABROOK_INSTALL_DATA_DIR}/${LULLABROOK_SOUND_FOLDER} COMPONENT data)
 install(FILES ${LULLABROOK_CURSOR_FILE} DESTINATION ${LULLABROOK_INSTALL_DATA_DIR} COMPONENT data)
+# Every Debian package carries its own copyright file and changelog.
+install(FILES ${made}/copyright ${made}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/lullabrook-data COMPONENT data)
+
+# --- The desktop integration, the manual page and the documents --------------
 
 string(CONFIGURE [[
   set(LULLABROOK_DESKTOP_TEMPLATE "@LULLABROOK_DESKTOP_TEMPLATE@")
@@ -127,20 +153,20 @@ string(CONFIGURE [[
   set(LULLABROOK_DESKTOP_DESTINATION "@CMAKE_INSTALL_DATADIR@/applications")
   include("@CMAKE_CURRENT_LIST_DIR@/DesktopEntry.cmake")
 ]] desktop_code @ONLY)
-install(CODE "${desktop_code}" COMPONENT data)
-install(FILES ${LULLABROOK_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT data)
+install(CODE "${desktop_code}" COMPONENT desktop)
+install(FILES ${LULLABROOK_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)
 foreach(size IN LISTS LULLABROOK_ICON_SIZES)
   install(FILES ${made}/icons/${LULLABROOK_APP_ID}-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-    RENAME ${LULLABROOK_APP_ID}.png COMPONENT data)
+    RENAME ${LULLABROOK_APP_ID}.png COMPONENT desktop)
 endforeach()
 install(FILES ${LULLABROOK_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-  RENAME ${LULLABROOK_APP_ID}.svg COMPONENT data)
+  RENAME ${LULLABROOK_APP_ID}.svg COMPONENT desktop)
 
-install(FILES ${made}/lullabrook.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT data)
+install(FILES ${made}/lullabrook.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT desktop)
 install(FILES ${made}/copyright ${made}/changelog.gz
-  DESTINATION ${LULLABROOK_INSTALL_DOC_DIR} COMPONENT data)
+  DESTINATION ${LULLABROOK_INSTALL_DOC_DIR} COMPONENT desktop)
 
 # The fonts the windows are drawn in are not installed with the program;
 # say which packages hold them (see Runtime::installFontSubstitutions).
-install(CODE [[message(STATUS "Lullabrook draws its windows in Comic Neue and Liberation Sans: on Debian the packages fonts-comic-neue and fonts-liberation2")]] COMPONENT data)
+install(CODE [[message(STATUS "Lullabrook draws its windows in Comic Neue and Liberation Sans: on Debian the packages fonts-comic-neue and fonts-liberation2")]] COMPONENT desktop)

@@ -29,9 +29,9 @@ public:
     RuntimeError(int number, std::string description)
         : m_number(number), m_description(std::move(description)) {}
 
-    int number() const noexcept { return m_number; }
-    const std::string& description() const noexcept { return m_description; }
-    const char* what() const noexcept override { return m_description.c_str(); }
+    [[nodiscard]] int number() const noexcept { return m_number; }
+    [[nodiscard]] const std::string& description() const noexcept { return m_description; }
+    [[nodiscard]] const char* what() const noexcept override { return m_description.c_str(); }
 
 private:
     int m_number;

@@ -39,6 +39,7 @@ inline constexpr std::uint32_t GlobalFocus = 0x8000;  // keeps sounding without 
 
 inline constexpr std::int32_t kPlayLooping = 1;        // play flag: loop without end
 inline constexpr std::int32_t kCooperativeNormal = 1;  // cooperative level: normal
+inline constexpr std::int32_t kCooperativeWritePrimary = 4;  // the highest: writes the primary buffer
 inline constexpr std::uint16_t kWaveFormatPcm = 1;
 
 // The buffer description handed to every buffer creation. A size of 0 means
@@ -95,7 +96,8 @@ public:
     // when nothing changed. User-interface thread; never waits for the
     // audio thread or the sound server.
     virtual void commit() = 0;
-    // level must be kCooperativeNormal to 4 and the handle non-zero; both are kept.
+    // level must be kCooperativeNormal to kCooperativeWritePrimary and the
+    // handle non-zero; both are kept.
     virtual void setCooperativeLevel(WindowHandle window, std::int32_t level) = 0;
     // Reads the whole WAV file at path into a new, silent buffer. Fails with
     // a RuntimeError naming the file and the cause when the file is missing

@@ -132,7 +132,7 @@ std::vector<HelpPage::Section> HelpPage::sections() {
     };
 }
 
-HelpPage::HelpPage(QImage mixerPicture, QWidget* parent) : QWidget(parent) {
+HelpPage::HelpPage(const QImage& mixerPicture, QWidget* parent) : QWidget(parent) {
     setFixedSize(kWidth, kHeight);
     // A screen reader gets the page's text, which is otherwise only pixels.
     setAccessibleName("Instructions");

@@ -34,7 +34,7 @@ public:
     // mixerPicture is best made for the screen's device-pixel ratio (an image
     // of the frame's inside times the ratio, carrying the ratio); any other
     // size is scaled to the frame.
-    HelpPage(QImage mixerPicture, QWidget* parent);
+    HelpPage(const QImage& mixerPicture, QWidget* parent);
 
     // The whole page as drawn, for tests and the screenshot: kWidth x
     // kHeight logical pixels at the device-pixel ratio of the page's screen.

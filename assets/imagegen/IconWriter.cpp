@@ -20,7 +20,7 @@ void put32(std::string& out, unsigned value) {
 
 // Bytes per row of a bitmap with bitsPerRow bits, rows padded to 32 bits.
 std::size_t rowBytes(int bitsPerRow) {
-    return static_cast<std::size_t>((bitsPerRow + 31) / 32 * 4);
+    return (static_cast<std::size_t>(bitsPerRow) + 31) / 32 * 4;
 }
 
 // The picture as it is stored in the file: header, palette, colour bits,
@@ -44,10 +44,14 @@ std::string bitmap(const PixelMap& picture) {
         palette.push_back(colour);
         return static_cast<unsigned>(palette.size() - 1);
     };
-    std::vector<unsigned> indices(static_cast<std::size_t>(w * h));
+    // The index of pixel (x, y) in indices, row by row from the top.
+    const auto cell = [w](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+    };
+    std::vector<unsigned> indices(cell(0, h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            indices[static_cast<std::size_t>(y * w + x)] = entry(x, y);
+            indices[cell(x, y)] = entry(x, y);
         }
     }
 
@@ -75,8 +79,9 @@ std::string bitmap(const PixelMap& picture) {
     for (int y = h - 1; y >= 0; --y) {
         std::string row(colourRow, '\0');
         for (int x = 0; x < w; ++x) {
-            const unsigned index = indices[static_cast<std::size_t>(y * w + x)];
-            row[static_cast<std::size_t>(x / 2)] |= static_cast<char>(x % 2 == 0 ? index << 4 : index);
+            const unsigned index = indices[cell(x, y)];
+            char& pair = row[static_cast<std::size_t>(x / 2)];
+            pair = static_cast<char>(static_cast<unsigned char>(pair) | (x % 2 == 0 ? index << 4 : index));
         }
         out += row;
     }
@@ -84,7 +89,8 @@ std::string bitmap(const PixelMap& picture) {
         std::string row(maskRow, '\0');
         for (int x = 0; x < w; ++x) {
             if (picture.transparent(x, y)) {
-                row[static_cast<std::size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+                char& eight = row[static_cast<std::size_t>(x / 8)];
+                eight = static_cast<char>(static_cast<unsigned char>(eight) | (0x80u >> (x % 8)));
             }
         }
         out += row;
@@ -101,6 +107,7 @@ std::string resourceFile(unsigned type, const std::vector<PixelMap>& pictures) {
     put16(out, type);
     put16(out, static_cast<unsigned>(pictures.size()));
     std::vector<std::string> images;
+    images.reserve(pictures.size());
     for (const auto& picture : pictures) {
         images.push_back(bitmap(picture));
     }

@@ -19,55 +19,67 @@
 #include <string>
 #include <vector>
 
+namespace lullabrook {
+namespace {
+
+// --cursor <out.cur> <map> [<factor> ...]: the map once for each factor.
+void writeCursor(const std::vector<std::string>& operands) {
+    const PixelMap map = PixelMap::load(operands[1]);
+    std::vector<PixelMap> images;
+    for (std::size_t j = 2; j < operands.size(); ++j) {
+        if (operands[j].find_first_not_of("0123456789") != std::string::npos || operands[j].size() > 2) {
+            throw std::runtime_error("--cursor: '" + operands[j] + "' is not a scale factor");
+        }
+        images.push_back(map.scaled(std::stoi(operands[j])));
+    }
+    if (images.empty()) {
+        images.push_back(map);
+    }
+    IconWriter::save(operands[0], IconWriter::cursor(images));
+}
+
+// One option and its operands: the output file, then the maps (and for a
+// cursor its factors).
+void run(const std::string& option, const std::vector<std::string>& operands) {
+    const bool moreOperands = option == "--icon" || option == "--cursor";
+    if (operands.size() < 2 || (!moreOperands && operands.size() != 2)) {
+        throw std::runtime_error(option + " needs an output file and its map" +
+                                 (option == "--icon" ? "s" : ""));
+    }
+    if (option == "--cursor") {
+        writeCursor(operands);
+        return;
+    }
+    std::vector<PixelMap> maps;
+    for (std::size_t j = 1; j < operands.size(); ++j) {
+        maps.push_back(PixelMap::load(operands[j]));
+    }
+    if (option == "--icon") {
+        IconWriter::save(operands[0], IconWriter::icon(maps));
+    } else if (option == "--png") {
+        IconWriter::save(operands[0], PngWriter::encode(maps[0]));
+    } else {
+        throw std::runtime_error("unknown option " + option);
+    }
+}
+
+}  // namespace
+}  // namespace lullabrook
+
 int main(int argc, char** argv) {
-    using namespace lullabrook;
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        std::size_t i = 0;
-        const auto operands = [&] {
-            std::vector<std::string> list;
-            while (i < args.size() && args[i].rfind("--", 0) != 0) {
-                list.push_back(args[i++]);
-            }
-            return list;
-        };
         if (args.empty()) {
             throw std::runtime_error("nothing to do");
         }
+        std::size_t i = 0;
         while (i < args.size()) {
-            const std::string option = args[i++];
-            const std::vector<std::string> list = operands();
-            const bool moreOperands = option == "--icon" || option == "--cursor";
-            if (list.size() < 2 || (!moreOperands && list.size() != 2)) {
-                throw std::runtime_error(option + " needs an output file and its map" +
-                                         (option == "--icon" ? "s" : ""));
+            const std::string& option = args[i++];
+            std::vector<std::string> operands;
+            while (i < args.size() && args[i].rfind("--", 0) != 0) {
+                operands.push_back(args[i++]);
             }
-            if (option == "--cursor") {
-                const PixelMap map = PixelMap::load(list[1]);
-                std::vector<PixelMap> images;
-                for (std::size_t j = 2; j < list.size(); ++j) {
-                    if (list[j].find_first_not_of("0123456789") != std::string::npos || list[j].size() > 2) {
-                        throw std::runtime_error("--cursor: '" + list[j] + "' is not a scale factor");
-                    }
-                    images.push_back(map.scaled(std::stoi(list[j])));
-                }
-                if (images.empty()) {
-                    images.push_back(map);
-                }
-                IconWriter::save(list[0], IconWriter::cursor(images));
-                continue;
-            }
-            std::vector<PixelMap> maps;
-            for (std::size_t j = 1; j < list.size(); ++j) {
-                maps.push_back(PixelMap::load(list[j]));
-            }
-            if (option == "--icon") {
-                IconWriter::save(list[0], IconWriter::icon(maps));
-            } else if (option == "--png") {
-                IconWriter::save(list[0], PngWriter::encode(maps[0]));
-            } else {
-                throw std::runtime_error("unknown option " + option);
-            }
+            lullabrook::run(option, operands);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lullabrook_imagegen: %s\n", e.what());

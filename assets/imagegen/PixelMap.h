@@ -46,7 +46,11 @@ public:
     Rgb colour(int x, int y) const { return m_pixels[index(x, y)].value_or(Rgb{}); }
 
 private:
-    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * m_width + x); }
+    friend class PixelMapReader;
+
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x);
+    }
 
     int m_width = 0;
     int m_height = 0;

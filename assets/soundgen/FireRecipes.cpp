@@ -24,16 +24,19 @@ double powerLawLevel(Random& rng, double floorDb, double exponent) {
 // One crackle: wood splitting where steam and gas trapped in it burst out.
 // The fracture is a click of a fraction of a millisecond, broadband from
 // some hundreds of hertz to the top of the band; the split piece rings
-// briefly, a heavily damped resonance of low Q somewhere from 1 to 6 kHz
-// (small splinters, stiff: they ring high and die within milliseconds).
+// briefly, a heavily damped resonance of low Q somewhere from 1.5 to 6 kHz
+// (small splinters, stiff: they ring high and die within milliseconds). The
+// click has little below 0.7 to 2 kHz: the fire is hollow from 300 Hz to
+// 1.5 kHz, and a crack that reaches down there stands 15 dB and more out
+// of it, a pop a listener learns and hears come back every loop.
 // Each part is scaled by its own peak, so that level is the crackle's peak
 // whatever its band.
 void addCrackle(Signal& out, std::size_t start, double level, double ringSeconds, Random& rng) {
     const std::size_t n = out.size();
     Svf body;
-    body.setFrequency(rng.logUniform(1000.0, 6000.0), rng.uniform(0.8, 1.6));
+    body.setFrequency(rng.logUniform(1500.0, 6000.0), rng.uniform(0.8, 1.6));
     Svf floorCut;
-    floorCut.setFrequency(rng.logUniform(300.0, 1200.0), 0.7071);
+    floorCut.setFrequency(rng.logUniform(700.0, 2000.0), 0.7071);
     const double clickDecay = rng.uniform(0.0001, 0.0004);
     const double ringShare = rng.uniform(0.3, 1.0);
     const auto frames = static_cast<std::size_t>(6.0 * ringSeconds * kSampleRate) + 8;
@@ -91,7 +94,7 @@ Signal makeFire(const Loop& loop, Random& rng) {
     Signal flame(n);
     for (std::size_t i = 0; i < n; ++i) {
         fire[i] = std::exp(0.15 * draught[i]);
-        flame[i] = fire[i] * std::exp(0.35 * puffing[i] + 0.3 * flutter[i]);
+        flame[i] = fire[i] * std::exp(0.25 * puffing[i] + 0.2 * flutter[i]);
     }
 
     // Roar: the turbulent combustion itself, noise strongest below 100 Hz
@@ -121,20 +124,23 @@ Signal makeFire(const Loop& loop, Random& rng) {
     // Hiss: steam and gas streaming out of the wood's pores and cracks,
     // many small jets at once and so nearly steady, 2 to 9 kHz, its level
     // wandering by a decibel or so as the wood heats and cools and the
-    // draught comes and goes. In the steadier real fires the hiss rises 6 dB
+    // draught comes and goes, and flickering with the flames' flutter (the
+    // real fires' level above 4 kHz holds about a third of its variance at
+    // 4 to 16 Hz). In the steadier real fires the hiss rises 6 dB
     // above its running median once or twice in tens of seconds; a hiss
     // that bursts more often than that is heard to return every loop.
     Signal hiss = loop.shapedNoise(
         hissing, [](double f) { return shapes::highPass(f, 2000.0) * shapes::lowPass(f, 9000.0); });
     const Signal hissLevel = loop.modulator(hissing, 0.05, 1.0);
     for (std::size_t i = 0; i < n; ++i) {
-        hiss[i] *= fire[i] * std::exp(0.12 * hissLevel[i]);
+        hiss[i] *= fire[i] * std::exp(0.12 * hissLevel[i] + 0.15 * flutter[i]);
     }
     layers::normalise(hiss);
 
     // Crackles: the wood splits in runs, one crack loosening the next: 3
     // runs a second of 2.5 cracks on average, 40 ms apart on average, a run's
-    // size from the fracture power law and each crack within it a little
+    // size from the fracture power law (exponent 1.4, so that loud runs
+    // are rare) and each crack within it a little
     // smaller or as large. One crack in ten is a larger piece that rings
     // for 4 to 10 ms. The real fires show 9 to 15 onsets a second in their
     // high band, centred at 1.9 to 3.8 kHz.
@@ -142,7 +148,7 @@ Signal makeFire(const Loop& loop, Random& rng) {
     for (const std::size_t frame : loop.poissonEvents(crackling, 3.0)) {
         double at = static_cast<double>(frame);
         const int count = 1 + static_cast<int>(crackling.exponential(2.0));
-        const double runLevel = powerLawLevel(crackling, -24.0, 1.2);
+        const double runLevel = powerLawLevel(crackling, -24.0, 1.4);
         for (int c = 0; c < count; ++c) {
             const double level = runLevel * crackling.uniform(0.3, 1.0);
             const double ring =
@@ -165,13 +171,14 @@ Signal makeFire(const Loop& loop, Random& rng) {
     }
     layers::normalise(fizz);
 
-    // The weights put the third octaves from 2 to 8 kHz at -20 to -24 dB
-    // (the real fires: -25 to -7) and the crest factor at 17 dB (10 to 23).
+    // The weights put 18 % of the power above 4 kHz, the hiss and spit of a
+    // fire close by (real fires 3 to 62 %, close camp fires 30 to 48 %),
+    // and keep every crackle within 15 dB of its surroundings.
     Signal out = roar;
     layers::addScaled(out, breath, 0.2);
-    layers::addScaled(out, hiss, 0.09);
+    layers::addScaled(out, hiss, 0.55);
     layers::addScaled(out, fizz, 0.15);
-    layers::addScaled(out, crackles, 0.25);
+    layers::addScaled(out, crackles, 0.4);
     return out;
 }
 

@@ -27,8 +27,11 @@ struct Rain {
     double radiation;    // Hz: below this the splashes radiate weakly
     double bed;          // weight of the hiss of the far drops (the near ones weigh 1)
     double bedTop;       // Hz: the far drops sound duller (air and foliage in between)
-    double roar;         // weight of the 100 to 300 Hz roar of a downpour
+    double roar;         // weight of the low roar: a downpour's drumming, a shower's far patter on roofs
+    double roarLowHz;    // its band
+    double roarHighHz;
     double wanderDb;     // the rain's strength drifts this much either way
+    double flurryDb;     // the far drops' hiss flickers this much at 2 to 16 Hz, as gusts carry it
 };
 
 // Terminal fall speed of a drop of the given diameter in mm, m/s (Atlas,
@@ -103,6 +106,7 @@ Signal makeRain(const Loop& loop, Random& rng, const Rain& rain) {
     Random strength = rng.split();
     Random drops = rng.split();
     Random bedNoise = rng.split();
+    Random roarStrength = rng.split();
 
     // The strength of the rain drifts slowly: the drop rate and the hiss
     // follow it.
@@ -160,20 +164,27 @@ Signal makeRain(const Loop& loop, Random& rng, const Rain& rain) {
     Signal bed = loop.shapedNoise(bedNoise, [&](double f) {
         return radiationResponse(f, rain.radiation) * shapes::lowPass(f, rain.bedTop, 1);
     });
+    const Signal flurry = loop.modulator(roarStrength, 2.0, 16.0);
+    const double flurryNepers = rain.flurryDb * std::log(10.0) / 20.0;
     for (std::size_t i = 0; i < n; ++i) {
-        bed[i] *= strengthGain[i];
+        bed[i] *= strengthGain[i] * std::exp(flurryNepers * flurry[i]);
     }
     layers::normalise(bed);
 
     Signal out = near;
     layers::addScaled(out, bed, rain.bed);
     if (rain.roar > 0.0) {
-        // The drumming of a downpour on the ground, roofs and standing
-        // water, its low part radiated by surfaces far larger than a splash.
-        Signal roar = loop.shapedNoise(
-            bedNoise, [](double f) { return shapes::highPass(f, 100.0, 3) * shapes::lowPass(f, 300.0, 3); });
+        // The drumming of the rain on the ground, roofs and standing water
+        // all round, its low part radiated by surfaces far larger than a
+        // splash. It comes from everywhere at once, so its strength drifts
+        // on its own rather than with the near drops': in real rain the
+        // 1 s levels below 200 Hz and above 4 kHz correlate at -0.2 to 0.5.
+        Signal roar = loop.shapedNoise(bedNoise, [&rain](double f) {
+            return shapes::highPass(f, rain.roarLowHz, 3) * shapes::lowPass(f, rain.roarHighHz, 3);
+        });
+        const Signal roarWander = loop.modulator(roarStrength, 0.02, 0.2);
         for (std::size_t i = 0; i < n; ++i) {
-            roar[i] *= strengthGain[i];
+            roar[i] *= std::exp(std::log(wanderLimit) * std::tanh(roarWander[i]));
         }
         layers::addScaled(out, roar, rain.roar);
     }
@@ -188,6 +199,8 @@ Signal makeRain(const Loop& loop, Random& rng, const Rain& rain) {
 // 6 dB over the running median (here 2.7), and its level varies by 0.48 dB
 // from one 100 ms to the next (here 0.56). Its strength drifts by 0.5 dB:
 // the real one's level varies by 0.27 dB from second to second (here 0.29).
+// Far off it patters on roofs and the ground, a faint bed below 200 Hz that
+// holds 0.5 % of the power (real light rain 0.2 to 2 %).
 Signal makeLightRain(const Loop& loop, Random& rng) {
     return makeRain(loop, rng,
                     Rain{.rainRate = 2.0,
@@ -198,8 +211,11 @@ Signal makeLightRain(const Loop& loop, Random& rng) {
                          .radiation = 400.0,
                          .bed = 1.8,
                          .bedTop = 6000.0,
-                         .roar = 0.0,
-                         .wanderDb = 0.5});
+                         .roar = 0.15,
+                         .roarLowHz = 40.0,
+                         .roarHighHz = 180.0,
+                         .wanderDb = 0.5,
+                         .flurryDb = 0.0});
 }
 
 // A downpour of 25 mm/h: larger drops (one in twenty over 2.2 mm, against
@@ -207,8 +223,9 @@ Signal makeLightRain(const Loop& loop, Random& rng) {
 // few stand out: 3 a second stand 5 times the RMS above 2 kHz (the real
 // heavy rains 1.9 and 4.4), 0.6 onsets a second (the real ones 0.18 and
 // 0.53). Standing water everywhere, larger splashes radiating down to
-// 300 Hz, and the roar, which puts 4 % of the power between 100 and 300 Hz
-// (the real ones 0.5 and 4.5 %).
+// 300 Hz, and the drumming roar from 50 to 300 Hz, which puts 6.5 % of the
+// power below 200 Hz: real heavy rain has a body that the game loops, with
+// 0.5 and 4.5 % between 100 and 300 Hz, lack.
 Signal makeHeavyRain(const Loop& loop, Random& rng) {
     return makeRain(loop, rng,
                     Rain{.rainRate = 25.0,
@@ -219,8 +236,11 @@ Signal makeHeavyRain(const Loop& loop, Random& rng) {
                          .radiation = 300.0,
                          .bed = 2.0,
                          .bedTop = 4000.0,
-                         .roar = 0.4,
-                         .wanderDb = 1.0});
+                         .roar = 0.8,
+                         .roarLowHz = 50.0,
+                         .roarHighHz = 300.0,
+                         .wanderDb = 1.0,
+                         .flurryDb = 0.8});
 }
 
 }  // namespace lullabrook

@@ -106,29 +106,32 @@ Signal makeStream(const Loop& loop, Random& rng) {
 
     // The bubbles the current draws under at every fall over a stone: some
     // 1,400 a second, their numbers drifting by a fifth either way as the
-    // flow does, radii 0.3 to 4 mm (10 kHz down to 750 Hz) in the sizes
-    // breaking water entrains. One in ten bursts at the surface with an
+    // flow does, radii 0.3 to 2 mm (10 kHz down to 1.5 kHz) in the sizes
+    // breaking water entrains. Larger bubbles, ringing at 0.75 to 1.5 kHz,
+    // are heard one by one as close-up gurgles, each its own: a dozen of
+    // them a minute would come back every time round the loop, and real
+    // river beds have none. One in ten bursts at the surface with an
     // upward glide: the real streams show short blips far more than swoops.
     const Signal bursts = loop.modulator(bubbles, 0.3, 3.0);
     Signal ring(n, 0.0);
     const auto share = [&](std::size_t i) { return 0.7 + 0.2 * std::tanh(bursts[i]); };
     for (const std::size_t frame : loop.poissonEvents(bubbles, 2000.0, share)) {
-        const double radius = entrainedRadius(bubbles, 0.0003, 0.001, 0.004);
+        const double radius = entrainedRadius(bubbles, 0.0003, 0.001, 0.002);
         const double depth = bubbles.uniform(0.2, 1.0);
         Bubble::ofRadius(radius, bubbleRise(bubbles, 0.1), depth * depth).addTo(ring, frame);
     }
     layers::normalise(ring);
 
-    // The babble and the rush of the flow, the babble kept low enough that
-    // the third octaves at 800 Hz and 1 kHz (-8 dB) lie among the real
-    // streams' (-7 to -17 dB) rather than above them all.
+    // The babble and the rush of the flow: a steady body from 200 Hz to
+    // 1 kHz that varies by under a decibel from second to second, as real
+    // streams' does.
     Signal out = ring;
-    layers::addScaled(out, babble(loop, water, 500.0, 0.6, 5.0), 0.3);
+    layers::addScaled(out, babble(loop, water, 500.0, 0.6, 5.0), 0.45);
     layers::addScaled(out, babble(loop, water, 1000.0, 0.5, 7.0), 0.15);
     const Signal rush = loop.shapedNoise(water, [](double f) {
         return shapes::highPass(f, 120.0) * shapes::lowPass(f, 7000.0) / std::sqrt(f);
     });
-    layers::addScaled(out, rush, 0.35);
+    layers::addScaled(out, rush, 0.6);
 
     // Sparkle: the fizz of the smallest bubbles bursting at the surface and
     // of fine spray, 2 to 9 kHz, so many at once that it is nearly steady
@@ -166,50 +169,36 @@ Signal makeWaterfall(const Loop& loop, Random& rng) {
     Random drops = rng.split();
 
     // How much water comes over, in dB: it wanders slowly by a decibel or
-    // two, the falling sheet sways a little faster (0.3 to 1.5 Hz, by about
-    // half a decibel: the deep reference fall holds 1.9 % of its envelope
-    // variance at 0.35 to 1.4 Hz), and a few times a minute a surge arrives
-    // from upstream, 1 to 3 dB, rising over a second or two and draining
-    // away over several, each of its own size and shape.
+    // two, and the falling sheet sways a little faster (0.3 to 1.5 Hz, by
+    // about half a decibel: the deep reference fall holds 1.9 % of its
+    // envelope variance at 0.35 to 1.4 Hz). The pool below roars on with a
+    // wandering of its own: in a real fall the level below 200 Hz and the
+    // level above 4 kHz hardly go together (their 1 s levels correlate
+    // under 0.1), so nothing swells across every band at once.
     const Signal wander = loop.modulator(flow, 0.02, 0.15);
     const Signal sway = loop.modulator(flow, 0.3, 1.5);
     Signal amount(n);
     for (std::size_t i = 0; i < n; ++i) {
         amount[i] = 1.5 * std::tanh(wander[i]) + 0.6 * sway[i];
     }
-    Signal surge(n, 0.0);
-    const auto frames = static_cast<std::ptrdiff_t>(n);
-    for (const double at : loop.jitteredEvents(flow, 8.0, 22.0)) {
-        const double heightDb = flow.uniform(1.0, 3.0);
-        const double rise = flow.uniform(1.0, 2.0);
-        const double fall = flow.uniform(3.0, 6.0);
-        const auto first = static_cast<std::ptrdiff_t>((at - rise) * kSampleRate);
-        const auto last = static_cast<std::ptrdiff_t>((at + 4.0 * fall) * kSampleRate);
-        for (std::ptrdiff_t frame = first; frame < last; ++frame) {
-            const double t = static_cast<double>(frame) / kSampleRate - at;
-            const double shape = t < 0.0 ? layers::smoothStep(-rise, 0.0, t) : std::exp(-t / fall);
-            const auto i = static_cast<std::size_t>((frame % frames + frames) % frames);
-            surge[i] = std::max(surge[i], heightDb * shape);
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        amount[i] += surge[i];
-    }
+    const Signal poolWander = loop.modulator(flow, 0.02, 0.15);
+    const Signal poolSway = loop.modulator(flow, 0.3, 1.5);
     const auto gain = [](double db) { return std::pow(10.0, db / 20.0); };
 
     // The body of falling water: pink to brown noise below 3 kHz with a
     // strong 60 to 400 Hz body and the thunder of the plunge near 100 Hz
     // (the deep reference fall's third octaves peak at 80 to 125 Hz, 4 dB
     // above their neighbours). It follows the amount of water by less than
-    // half: the pool roars on whatever the sheet above it does, and the real
-    // falls' levels over 1 s spread by only 0.4 to 0.6 dB.
+    // half, and with its own wandering: the pool roars on whatever the sheet
+    // above it does, and the real falls' levels over 1 s spread by only 0.4
+    // to 0.6 dB.
     Signal body = loop.shapedNoise(water, [](double f) {
         const double lowBody = shapes::highPass(f, 60.0) * shapes::lowPass(f, 400.0);
         return shapes::highPass(f, 35.0) * shapes::lowPass(f, 3000.0) * std::pow(f, -0.55) *
                (1.0 + 1.5 * lowBody + 2.0 * shapes::bandPass(f, 100.0, 1.5));
     });
     for (std::size_t i = 0; i < n; ++i) {
-        body[i] *= gain(0.4 * amount[i]);
+        body[i] *= gain(0.4 * (1.5 * std::tanh(poolWander[i]) + 0.6 * poolSway[i]));
     }
 
     // Turbulence: the splashing middle of the sound, 400 Hz to 2.5 kHz,
@@ -223,7 +212,7 @@ Signal makeWaterfall(const Loop& loop, Random& rng) {
 
     // Thousands of bubbles a second, 0.5 to 8 mm, their number (and so
     // their power) following the amount of water: about 2,500 a second on
-    // average, up to 5,000 in the top of a surge.
+    // average, up to 5,000 when the most water comes over.
     Signal ring(n, 0.0);
     const auto more = [&](std::size_t i) { return std::min(1.0, gain(2.0 * (amount[i] - 3.0))); };
     for (const std::size_t frame : loop.poissonEvents(bubbles, 5000.0, more)) {

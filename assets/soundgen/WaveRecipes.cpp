@@ -17,18 +17,22 @@
 // that overlap keep their own shapes, and every grain that runs past the end
 // of the loop goes on at its start.
 //
-// The figures come from the three real recordings of surf the realism test
-// compares these with (a beach, waves crashing, waves on rocks; see
-// assets/realism), measured with scripts/texture_stats.py and octave by
-// octave: breakers every 6.6 to 7.5 s, the intervals varying by 0.04 to 0.39
-// (coefficient of variation), whose level rises 10-90 % in 0.5 to 1.15 s and
-// falls in 1.75 to 2.6 s, 18 dB (the beach) to 28 and 32 dB (the crashing and
-// the rocky waves) above the calm between them; after the peak the 63 Hz
-// octave falls 13 to 18 dB/s, 1 kHz 8 to 12 dB/s and 4 to 8 kHz 6 to 13 dB/s
-// (the beach all at 5 dB/s); between the breakers the wash is strongest at
-// 0.5 to 2 kHz and dark above 3 kHz. Light surf follows the beach more, heavy
-// surf the crashing and the rocky waves: bigger breakers with a deeper roar
-// and thump, a longer period and a deeper calm.
+// The shapes of single breakers come from three real recordings of surf
+// (a beach, waves crashing, waves on rocks; see assets/realism), measured
+// with scripts/texture_stats.py and octave by octave: a breaker's level
+// rises 10-90 % in 0.5 to 1.15 s and falls in 1.75 to 2.6 s; after the peak
+// the 63 Hz octave falls 13 to 18 dB/s, 1 kHz 8 to 12 dB/s and 4 to 8 kHz 6
+// to 13 dB/s. Those are game loops of one breaker every 6.6 to 7.5 s with
+// near silence between: played for an hour they are thunderous surges with
+// dead air between them. Real surf on a shore, as relaxation recordings
+// hold it, washes in every 2 to 4 s over a steady bed of the breakers
+// further along, and never goes dark: its 1 s levels spread 2.5 to 4 dB
+// below 200 Hz and 11 to 14 dB above, and its level below 200 Hz goes with
+// its level above 4 kHz only in part (correlation 0.56 to 0.62). So the
+// breakers here come that often, their crash keeps out of the low end
+// (which the distant sea holds steady), and the distant sea is loud enough
+// to fill the calm. Heavy surf has bigger breakers with a deeper roar and
+// thump and a longer period.
 namespace lullabrook {
 
 namespace {
@@ -61,6 +65,9 @@ struct Surf {
     double split;        // share of breakers whose crest breaks in two sections
     double calm;         // level of the distant sea, relative to a set's biggest crash
     double foamBubbles;  // bubble pops per second in the thickest foam
+    double crashLowCut;  // Hz: the crash's high-pass; below it the sea's steady bed speaks
+    double seaTop;       // Hz: the low-pass corner of the distant sea
+    double seaHiss;      // level of the distant foam's steady hiss above 2 kHz, relative to the sea
 };
 
 // One breaker, as drawn before any sound is made.
@@ -268,7 +275,7 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
                     const double age = u < 0.0 ? 1.0 : std::exp(-u / (1.5 * b.crash));
                     return GainCorner{size * gain, 700.0 * std::pow(b.top / 700.0, age)};
                 },
-                none);
+                HighPass(surf.crashLowCut));
         }
 
         // The thump of a plunging breaker: the air pocket under its lip
@@ -374,18 +381,25 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
         out[i] += foam[i] * (1.0 + 0.15 * flutter[i]);
     }
 
-    // The distant sea: breakers further along the shore, a dark even roar
-    // below 1.2 kHz that wanders slowly (3 dB either way at one standard
-    // deviation).
+    // The distant sea: breakers further along the shore, many at once, a
+    // steady roar that carries the low end between the washes (real surf
+    // never goes dark: its 1 s levels below 200 Hz spread 2.5 to 4 dB) and a
+    // faint hiss of distant foam above 2 kHz. Each wanders slowly on its own
+    // (about 1.5 dB either way at one standard deviation), so that the low
+    // and the high band do not move as one.
     const Signal wander = loop.modulator(seaNoise, 0.03, 0.3);
+    const Signal hissWander = loop.modulator(seaNoise, 0.05, 0.5);
     Svf seaLow;
-    seaLow.setFrequency(1200.0, 0.7071);
-    HighPass seaHigh(60.0);
+    seaLow.setFrequency(surf.seaTop, 0.7071);
+    HighPass seaHigh(40.0);
+    HighPass hissHigh(2000.0);
     const double biggest = std::pow(10.0, 1.5 / 20.0);
     loop.run(0.5, [&](std::size_t i, bool keep) {
         const double y = seaLow.process(seaHigh(roar[(i + n / 2) % n])).low;
+        const double h = hissHigh(hiss[(i + n / 3) % n]);
         if (keep) {
-            out[i] += surf.calm * biggest * std::pow(10.0, 0.15 * wander[i]) * y;
+            out[i] += surf.calm * biggest *
+                      (std::pow(10.0, 0.075 * wander[i]) * y + surf.seaHiss * std::pow(10.0, 0.1 * hissWander[i]) * h);
         }
     });
     return out;
@@ -395,8 +409,8 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
 
 Signal makeLightWaves(const Loop& loop, Random& rng) {
     return makeSurf(loop, rng,
-                    Surf{.meanGap = 6.6,
-                         .gapSpread = 0.24,
+                    Surf{.meanGap = 3.0,
+                         .gapSpread = 0.3,
                          .setsPerLoop = 3,
                          .setDepthDb = 5.0,
                          .sizeSpreadDb = 2.0,
@@ -410,21 +424,24 @@ Signal makeLightWaves(const Loop& loop, Random& rng) {
                          .maxWash = 2.6,
                          .minTop = 4000.0,
                          .maxTop = 8000.0,
-                         .thump = 0.5,
+                         .thump = 0.15,
                          .bore = 0.7,
                          .foam = 0.6,
                          .pops = 0.1,
                          .backwash = 0.12,
                          .surge = 0.4,
                          .split = 0.4,
-                         .calm = 0.02,
-                         .foamBubbles = 400.0});
+                         .calm = 0.2,
+                         .foamBubbles = 400.0,
+                         .crashLowCut = 250.0,
+                         .seaTop = 1500.0,
+                         .seaHiss = 0.3});
 }
 
 Signal makeHeavyWaves(const Loop& loop, Random& rng) {
     return makeSurf(loop, rng,
-                    Surf{.meanGap = 7.4,
-                         .gapSpread = 0.2,
+                    Surf{.meanGap = 3.6,
+                         .gapSpread = 0.3,
                          .setsPerLoop = 3,
                          .setDepthDb = 5.0,
                          .sizeSpreadDb = 1.5,
@@ -438,15 +455,18 @@ Signal makeHeavyWaves(const Loop& loop, Random& rng) {
                          .maxWash = 2.3,
                          .minTop = 2000.0,
                          .maxTop = 5500.0,
-                         .thump = 1.8,
+                         .thump = 0.4,
                          .bore = 0.6,
                          .foam = 0.3,
                          .pops = 0.1,
                          .backwash = 0.05,
                          .surge = 0.3,
                          .split = 0.4,
-                         .calm = 0.015,
-                         .foamBubbles = 800.0});
+                         .calm = 0.2,
+                         .foamBubbles = 800.0,
+                         .crashLowCut = 200.0,
+                         .seaTop = 1200.0,
+                         .seaHiss = 0.2});
 }
 
 }  // namespace lullabrook

@@ -41,6 +41,10 @@ struct Gusts {
     double minFall;  // seconds from the peak down to a tenth of it
     double maxFall;
     double burst = 0.0;  // share of the peak that dies within a quarter of a second: a squall's first blow
+    // How far each gust's sound is shifted in pitch from the wind's own,
+    // either way, as a factor's natural logarithm: each gust comes from its
+    // own side and strikes its own obstacles, some darker, some brighter.
+    double tilt = 0.0;
 };
 
 // An obstacle that sings: a wire, a gap or an edge shedding vortices at one
@@ -54,6 +58,8 @@ struct Whistle {
     double onset;   // speed from which it starts to sing; fully from onset + 0.15
     double facing;  // direction of the wind, radians, in which it sings best
     double weight;  // its RMS over the loop relative to the roar's
+    double wobble = 0.01;  // relative RMS of its pitch's wandering at 0.5 to 4 Hz
+    double drift = 0.0;    // relative RMS of its pitch's slow wandering, 0.03 to 0.3 Hz
 };
 
 // What sets a blizzard apart from a hurricane.
@@ -73,11 +79,20 @@ struct Storm {
     double skirt;   // weight of the roar's skirt above 4 kHz (see below)
     double body;    // weight of the low, flat body of buffeting under the roar
     double bodyHz;  // its upper corner
+    // Shares of the body's and of the skirt's speed that are gusts of
+    // their own, 0 to 1: the buffeting low down and the hiss up high gust
+    // with the roar only in part, as real wind does (the 1 s levels below
+    // 200 Hz and above 4 kHz of real wind correlate at 0.57 to 0.89).
+    double bodyOwn = 0.0;
+    double skirtOwn = 0.0;
+    // Weight of the storm's top: the hiss of spray, sand and leaves driven
+    // by the wind, 1.5 to 8 kHz, on the skirt's speed.
+    double top = 0.0;
     Whistle whistles[3];
 };
 
 // Adds a family of gusts to the speed, round the loop.
-void addGusts(const Loop& loop, Random& rng, const Gusts& gusts, Signal& speed) {
+void addGusts(const Loop& loop, Random& rng, const Gusts& gusts, Signal& speed, Signal& tone) {
     if (gusts.height <= 0.0) {
         return;
     }
@@ -86,6 +101,7 @@ void addGusts(const Loop& loop, Random& rng, const Gusts& gusts, Signal& speed) 
         const double rise = rng.uniform(gusts.minRise, gusts.maxRise);
         const double fall = rng.uniform(gusts.minFall, gusts.maxFall);
         const double height = gusts.height * rng.uniform(0.4, 1.3);
+        const double tilt = gusts.tilt > 0.0 ? rng.uniform(-gusts.tilt, gusts.tilt) : 0.0;
         // A half-cosine rise; after the peak an exponential decay, to a
         // tenth over `fall`, tapered to nothing over a second fall.
         const double tau = fall / std::log(10.0);
@@ -103,11 +119,13 @@ void addGusts(const Loop& loop, Random& rng, const Gusts& gusts, Signal& speed) 
                     (1.0 - layers::smoothStep(fall, 2.0 * fall, after));
             }
             speed[(start + k) % n] += height * shape;
+            tone[(start + k) % n] += tilt * shape;
         }
     }
 }
 
-Signal windSpeed(const Loop& loop, Random& air, const Storm& storm) {
+// The wind's speed; tone receives the gusts' shifts of pitch.
+Signal windSpeed(const Loop& loop, Random& air, const Storm& storm, Signal& tone) {
     // The sustained wind wanders over tens of seconds (0.005 to 0.05 Hz);
     // banded, it holds on plateaus and moves between them (a tanh of the
     // wandering, scaled back to its RMS).
@@ -121,8 +139,9 @@ Signal windSpeed(const Loop& loop, Random& air, const Storm& storm) {
     for (double& v : speed) {
         v = storm.sustained * (1.0 + storm.wander * v);
     }
-    addGusts(loop, air, storm.gusts, speed);
-    addGusts(loop, air, storm.fronts, speed);
+    tone.assign(speed.size(), 0.0);
+    addGusts(loop, air, storm.gusts, speed, tone);
+    addGusts(loop, air, storm.fronts, speed, tone);
     // Turbulence: the flow flutters by some per cent at 0.5 to 8 Hz, in
     // proportion to its speed.
     const Signal flutter = loop.modulator(air, 0.5, 8.0);
@@ -144,7 +163,14 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
     Random noise = rng.split();
     Random sky = rng.split();
 
-    const Signal speed = windSpeed(loop, air, storm);
+    Signal tone;
+    Signal unused;
+    const Signal speed = windSpeed(loop, air, storm, tone);
+    Random lowAir = rng.split();
+    Random highAir = rng.split();
+    const Signal lowSpeed = windSpeed(loop, lowAir, storm, unused);
+    const Signal highSpeed = windSpeed(loop, highAir, storm, unused);
+    const auto mixed = [](double own, double shared, double share) { return (1.0 - share) * shared + share * own; };
     // The wind's direction veers slowly, by about a radian, over tens of
     // seconds; it chooses which obstacles sing.
     const Signal direction = loop.modulator(sky, 0.008, 0.04);
@@ -161,9 +187,10 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
     loop.run(1.0, [&](std::size_t i, bool keep) {
         const double u = speed[i];
         if (i % 16 == 0) {
-            resonance.setFrequency(storm.roarHz * u, storm.roarQ);
-            edge.setFrequency(storm.edgeHz * u, 0.7071);
-            steeper.setCorner(storm.edgeHz * u);
+            const double pitch = u * std::exp(tone[i]);
+            resonance.setFrequency(storm.roarHz * pitch, storm.roarQ);
+            edge.setFrequency(storm.edgeHz * pitch, 0.7071);
+            steeper.setCorner(storm.edgeHz * pitch);
         }
         double r = edge.process(resonance.process(white[i]).band).low;
         if (storm.edgeOrder > 2) {
@@ -189,11 +216,22 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
                shapes::lowPass(f, storm.edgeHz, storm.edgeOrder);
     });
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = speed[i];
+        const double u = mixed(highSpeed[i], speed[i], storm.skirtOwn);
         skirt[i] *= u * u * u * shapes::power(u, 1 + storm.edgeOrder);
     }
     layers::normalise(skirt);
     layers::addScaled(out, skirt, storm.skirt);
+    if (storm.top > 0.0) {
+        Signal top = loop.shapedNoise(noise, [](double f) {
+            return shapes::highPass(f, 1500.0, 2) * shapes::lowPass(f, 8000.0, 4) * shapes::slope(f, -4.5);
+        });
+        for (std::size_t i = 0; i < n; ++i) {
+            const double u = mixed(highSpeed[i], speed[i], storm.skirtOwn);
+            top[i] *= u * u * u * u;
+        }
+        layers::normalise(top);
+        layers::addScaled(out, top, storm.top);
+    }
 
     // The body: the buffeting of the largest eddies against the ground and
     // everything on it, flat up to its corner as the windstorm's spectrum is
@@ -202,7 +240,7 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
         return shapes::highPass(f, 40.0) * shapes::lowPass(f, storm.bodyHz, 4);
     });
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = speed[i];
+        const double u = mixed(lowSpeed[i], speed[i], storm.bodyOwn);
         body[i] *= u * u * u;
     }
     layers::normalise(body);
@@ -218,20 +256,25 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
         }
         const Signal source = loop.whiteNoise(noise);
         const Signal jitter = loop.modulator(noise, 0.5, 4.0);
+        const Signal wander = loop.modulator(noise, 0.03, 0.3);
         Signal song(n);
         Svf filters[2];
         loop.run(1.0, [&](std::size_t i, bool keep) {
             const double u = speed[i];
             if (i % 16 == 0) {
                 for (Svf& filter : filters) {
-                    filter.setFrequency(whistle.fullHz * u * (1.0 + 0.01 * jitter[i]), 0.644 * whistle.q);
+                    const double pitch = std::exp(whistle.drift * wander[i]) * (1.0 + whistle.wobble * jitter[i]);
+                    filter.setFrequency(whistle.fullHz * u * pitch, 0.644 * whistle.q);
                 }
             }
             const double s = filters[1].process(filters[0].process(source[i]).band).band;
             if (keep) {
                 const double facing = std::cos(direction[i] - whistle.facing);
-                const double sings = layers::smoothStep(whistle.onset, whistle.onset + 0.15, u) *
-                                     layers::smoothStep(0.3, 0.8, facing);
+                // A howl (onset 0) sings in every wind, from every side.
+                const double sings = whistle.onset <= 0.0
+                                         ? 1.0
+                                         : layers::smoothStep(whistle.onset, whistle.onset + 0.15, u) *
+                                               layers::smoothStep(0.3, 0.8, facing);
                 song[i] = s * sings * u * u * u;
             }
         });
@@ -249,27 +292,29 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
 Signal makeBlizzard(const Loop& loop, Random& rng) {
     return makeStorm(
         loop, rng,
-        Storm{// Between gusts the wind lulls to half the unit speed; gusts
-              // add 0.11 to 0.36, a typical one 10 dB louder than the lull,
-              // under a ceiling of 0.9 (gust factors of 1.5 to 2 are usual
-              // near the ground). The 1 s level spread comes out at 4.9 dB
-              // (references 2.4 to 16.5).
+        Storm{// Half the unit speed, wandering a little; gusts add 0.03 to
+              // 0.08, under a ceiling of 0.9. The roar's level goes as the
+              // sixth power of the speed above its peak, so small changes of
+              // speed are heard: the 1 s levels above 200 Hz spread 5 to
+              // 9 dB (real wind 2 to 12 dB).
               .sustained = 0.5,
-              .wander = 0.1,
+              .wander = 0.05,
               .banding = 0.0,
               .floor = 0.3,
               .ceiling = 0.9,
-              .turbulence = 0.02,
-              // A gust every 4 to 16 s (the references' level repeats at
-              // 11.3 and 15.2 s, intervals varying by 0.36 to 0.40), rising
-              // in 1 to 2 s and falling over 5 to 10 s.
-              .gusts = {.minGap = 4.0,
-                        .maxGap = 16.0,
-                        .height = 0.28,
-                        .minRise = 1.0,
-                        .maxRise = 2.0,
-                        .minFall = 5.0,
-                        .maxFall = 10.0},
+              .turbulence = 0.03,
+              // Gusts of every shape, overlapping: one every 2 to 9 s,
+              // rising in 0.4 to 3 s and falling over 1.5 to 8 s, each a
+              // little darker or brighter than the last (a stereotyped
+              // gust, the same sawtooth every 10 s, is learnt at once).
+              .gusts = {.minGap = 2.0,
+                        .maxGap = 9.0,
+                        .height = 0.065,
+                        .minRise = 0.4,
+                        .maxRise = 3.0,
+                        .minFall = 1.5,
+                        .maxFall = 8.0,
+                        .tilt = 0.1},
               .fronts = {},
               // The references peak at 630 and 800 Hz (the openclonk wind
               // broadly from 400 Hz to 1 kHz), a third of an octave wide:
@@ -284,32 +329,37 @@ Signal makeBlizzard(const Loop& loop, Random& rng) {
               // 200 Hz; this body gives 0.014).
               .body = 0.15,
               .bodyHz = 300.0,
-              // Lines of Q 12 to 18 from 420 Hz to 1.3 kHz, each singing in
-              // less than a tenth of the loop, in the stronger gusts: in the
-              // two-minute loop three stand 6 dB out of the roar for a
-              // second or more, all different (the real snowstorm shows
-              // three in 163 s).
-              .whistles = {{.fullHz = 900.0, .q = 15.0, .onset = 0.62, .facing = 0.0, .weight = 0.35},
-                           {.fullHz = 1400.0, .q = 18.0, .onset = 0.7, .facing = 1.3, .weight = 0.35},
-                           {.fullHz = 650.0, .q = 12.0, .onset = 0.65, .facing = -1.2, .weight = 0.35}}});
+              // The buffeting and the hiss gust largely on their own: the
+              // 1 s levels below 200 Hz and above 4 kHz correlate at 0.7.
+              .bodyOwn = 0.7,
+              .skirtOwn = 0.5,
+              // Lines of Q 12 to 18 from 360 to 820 Hz, each singing only
+              // in the stronger gusts and from its own side, their pitch
+              // wandering by 3 %: in the two-minute loop two stand 6 dB out
+              // of the roar for a second or more, unalike (the real
+              // snowstorm shows three in 163 s).
+              .whistles = {{.fullHz = 900.0, .q = 15.0, .onset = 0.55, .facing = 0.0, .weight = 0.2, .wobble = 0.03},
+                           {.fullHz = 1400.0, .q = 18.0, .onset = 0.57, .facing = 1.3, .weight = 0.2, .wobble = 0.03},
+                           {.fullHz = 650.0, .q = 12.0, .onset = 0.56, .facing = -1.2, .weight = 0.2, .wobble = 0.03}}});
 }
 
 // A hurricane: a fast wind that never lulls, its strength holding on
-// plateaus for tens of seconds, squalls arriving as sudden blows. Faster
-// wind sheds at higher frequencies: its roar peaks higher than the
-// blizzard's, over a heavier body.
+// plateaus for tens of seconds, squalls arriving as sudden blows, and a howl
+// over it all. Faster wind sheds at higher frequencies: its roar peaks
+// higher than the blizzard's, over a heavier body.
 Signal makeHurricane(const Loop& loop, Random& rng) {
     return makeStorm(loop, rng,
-                     Storm{// The windstorm's level holds on plateaus about 10 dB apart
-                           // for 15 to 20 s (1 s level spread 5.2 dB; this gives 5.2 dB).
+                     Storm{// The windstorm's level holds on plateaus for 15 to 20 s,
+                           // softly banded so that the high band does not jump
+                           // between them.
                            .sustained = 0.85,
-                           .wander = 0.18,
-                           .banding = 1.5,
+                           .wander = 0.12,
+                           .banding = 0.8,
                            .floor = 0.5,
                            .ceiling = 1.3,
                            // The windstorm's envelope modulation at 2 to 4 and 8 to 16 Hz
-                           // (-15.5 and -10.7 dB of its variance; this gives -14.8 and
-                           // -10.4 dB).
+                           // (-15.5 and -10.7 dB of its variance; with the howl this
+                           // gives -13.4 and -8.8 dB).
                            .turbulence = 0.025,
                            .gusts = {.minGap = 4.0,
                                      .maxGap = 10.0,
@@ -336,13 +386,26 @@ Signal makeHurricane(const Loop& loop, Random& rng) {
                            .roarQ = 3.5,
                            .edgeHz = 1200.0,
                            .edgeOrder = 3,
-                           .skirt = 0.012,
+                           .skirt = 0.06,
+                           // Its top reaches 5 to 8 kHz (0.3 % of the power above
+                           // 4 kHz), on the skirt's own gusts.
                            // 0.041 of the windstorm's power lies below 200 Hz (this body
-                           // gives 0.048).
+                           // gives 0.039).
                            .body = 0.35,
                            .bodyHz = 400.0,
-                           // The windstorm is a roar without whistles.
-                           .whistles = {}});
+                           .bodyOwn = 0.6,
+                           .skirtOwn = 0.5,
+                           .top = 0.12,
+                           // The howl: the whole storm singing round buildings and
+                           // trees, a broad tonal band near 1 kHz that wanders in
+                           // pitch with the wind and on its own.
+                           .whistles = {{.fullHz = 1050.0,
+                                         .q = 6.0,
+                                         .onset = 0.0,
+                                         .facing = 0.0,
+                                         .weight = 0.5,
+                                         .wobble = 0.06,
+                                         .drift = 0.12}}});
 }
 
 }  // namespace lullabrook

@@ -28,13 +28,13 @@ public:
     // reads it whole when it is a regular file of at most maxBytes bytes.
     static RegularFile read(const std::string& path, std::uint64_t maxBytes);
 
-    bool ok() const { return m_failure == Failure::None; }
-    Failure failure() const { return m_failure; }
+    [[nodiscard]] bool ok() const { return m_failure == Failure::None; }
+    [[nodiscard]] Failure failure() const { return m_failure; }
     // Why the file was refused, as one short phrase for an error message,
     // e.g. "not a regular file (a FIFO)" or "larger than 16 MiB"; empty when
     // it was read.
-    const std::string& cause() const { return m_cause; }
-    const std::vector<unsigned char>& bytes() const { return m_bytes; }
+    [[nodiscard]] const std::string& cause() const { return m_cause; }
+    [[nodiscard]] const std::vector<unsigned char>& bytes() const { return m_bytes; }
 
 private:
     RegularFile(Failure failure, std::string cause) : m_failure(failure), m_cause(std::move(cause)) {}

@@ -1,13 +1,11 @@
 #include "platform/forms/CommandButton.h"
 
-#include <QPushButton>
+#include "platform/forms/CommandButtonWidget.h"
 
 namespace lullabrook {
 
 CommandButton::CommandButton(Runtime& runtime, QWidget* parent)
-    : Control(runtime, new QPushButton(parent)), m_button(static_cast<QPushButton*>(widget())) {
-    m_button->setFocusPolicy(Qt::StrongFocus);
-    m_button->setAutoDefault(false);
+    : Control(runtime, new CommandButtonWidget(parent)), m_button(static_cast<QPushButton*>(widget())) {
     connect(m_button, &QPushButton::clicked, this, [this] { raise([this] { click(); }); });
 }
 

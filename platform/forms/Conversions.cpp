@@ -35,9 +35,6 @@ std::int16_t toInt16(double value) {
     return static_cast<std::int16_t>(whole);
 }
 
-std::int16_t add16(std::int16_t a, std::int16_t b) {
-    return checked(long{a} + long{b});
-}
 std::int16_t sub16(std::int16_t a, std::int16_t b) {
     return checked(long{a} - long{b});
 }

@@ -9,8 +9,8 @@ namespace lullabrook {
 // (or not a number) raises run-time error 6, Overflow.
 std::int16_t toInt16(double value);
 
-// 16-bit signed arithmetic; a result out of range raises error 6, Overflow.
-std::int16_t add16(std::int16_t a, std::int16_t b);
+// 16-bit signed arithmetic, as the channel strips need it; a result out of
+// range raises error 6, Overflow.
 std::int16_t sub16(std::int16_t a, std::int16_t b);
 std::int16_t mul16(std::int16_t a, std::int16_t b);
 

@@ -6,6 +6,12 @@
 namespace lullabrook {
 
 int KeyRouter::keyAscii(const QKeyEvent& event) {
+    // A key held with Alt or the logo key yields no character on the desktop
+    // the windows were drawn for (Alt with a letter is a menu's access key
+    // there), though X11 and Wayland give such a key its letter as text.
+    // Ctrl with a letter does yield one, a control character.
+    if (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+        return -1;
     switch (event.key()) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:

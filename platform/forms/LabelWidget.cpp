@@ -104,13 +104,14 @@ QRect LabelWidget::textArea() const {
 }
 
 void LabelWidget::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);  // the border
+    QFrame::paintEvent(event);  // NOLINT(bugprone-parent-virtual-call): the border, without QLabel's text
     QPainter painter(this);
     QStyleOption option;
     option.initFrom(this);
     const QRect area = textArea();
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()),
+    style()->drawItemText(&painter, area,
+                          static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment()).toInt()),
                           option.palette, isEnabled(), shown, foregroundRole());
 }
 

@@ -54,7 +54,6 @@ std::optional<QPalette::ColorRole> paletteRole(Color color) {
         case kWindowFrame:
             return QPalette::Shadow;
         case kMenuText:
-            return QPalette::WindowText;
         case kWindowText:
             return QPalette::WindowText;
         case kCaptionText:

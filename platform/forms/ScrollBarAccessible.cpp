@@ -4,8 +4,7 @@
 #include "platform/forms/HScrollBar.h"
 #include "platform/forms/ScrollBarWidget.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <QLoggingCategory>
 
 namespace lullabrook {
 
@@ -14,16 +13,20 @@ ScrollBarAccessible::ScrollBarAccessible(ScrollBarWidget* bar)
 
 void ScrollBarAccessible::install() {
     installAccessibleFactoryFor<ScrollBarWidget, ScrollBarAccessible>();
+    // Qt's scroll bar reports every new position to the AT-SPI bridge,
+    // which warns on each one that the scroll bar has no value interface
+    // ("ValueChanged event and no ValueInterface"): that is meant here, so
+    // the bridge's warnings are left out (QT_LOGGING_RULES still brings them
+    // back).
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.accessibility.atspi.warning=false"));
+        return true;
+    }();
+    (void)quiet;
 }
 
 ScrollBarWidget* ScrollBarAccessible::bar() const {
     return static_cast<ScrollBarWidget*>(widget());
-}
-
-void* ScrollBarAccessible::interface_cast(QAccessible::InterfaceType type) {
-    if (type == QAccessible::ValueInterface)
-        return static_cast<QAccessibleValueInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
 }
 
 QString ScrollBarAccessible::text(QAccessible::Text which) const {
@@ -33,35 +36,6 @@ QString ScrollBarAccessible::text(QAccessible::Text which) const {
     if (control && which == QAccessible::Description && widget()->accessibleDescription().isEmpty())
         return QString::fromStdString(control->valueText());
     return QAccessibleWidget::text(which);
-}
-
-QVariant ScrollBarAccessible::currentValue() const {
-    const HScrollBar* control = bar()->control();
-    return control ? QVariant(int{control->value()}) : QVariant();
-}
-
-void ScrollBarAccessible::setCurrentValue(const QVariant& value) {
-    const HScrollBar* control = bar()->control();
-    if (!control)
-        return;
-    // Through the widget's position, as the keys and the mouse move it: the
-    // change reaches the program through its error boundary.
-    bar()->setValue(control->positionOf(static_cast<int>(std::lround(value.toDouble()))));
-}
-
-QVariant ScrollBarAccessible::maximumValue() const {
-    const HScrollBar* control = bar()->control();
-    return control ? QVariant(int{control->max()}) : QVariant();
-}
-
-QVariant ScrollBarAccessible::minimumValue() const {
-    const HScrollBar* control = bar()->control();
-    return control ? QVariant(int{control->min()}) : QVariant();
-}
-
-QVariant ScrollBarAccessible::minimumStepSize() const {
-    const HScrollBar* control = bar()->control();
-    return control ? QVariant(int{control->smallChange()}) : QVariant();
 }
 
 }  // namespace lullabrook

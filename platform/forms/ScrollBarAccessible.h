@@ -6,25 +6,20 @@ namespace lullabrook {
 
 class ScrollBarWidget;
 
-// A horizontal scroll bar as assistive technology sees it: its value and
-// range are the scroll bar's own (Min at the left end), its value text the
-// one the program gives ("Off", "-19.5 dB"). Qt's AT-SPI bridge passes no
-// value text on, so the description carries it there too. A value set
-// through the interface is a change by the user.
-class ScrollBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// A horizontal scroll bar as assistive technology sees it: a scroll bar
+// whose level is the text the program gives ("Off", "-19.5 dB, playing"),
+// as its value text and its description. It offers no numeric value: Qt
+// 6.4's AT-SPI bridge carries no value text, and a screen reader (Orca)
+// reads a value interface's bare number ("-13") in place of the level's
+// words; the description is what it reads after the name and the role, and
+// again whenever it changes (ScrollBarWidget::announceValue).
+class ScrollBarAccessible : public QAccessibleWidget {
 public:
     explicit ScrollBarAccessible(ScrollBarWidget* bar);
     // Installs the factory that gives every scroll bar this interface; once.
     static void install();
 
-    void* interface_cast(QAccessible::InterfaceType type) override;
     QString text(QAccessible::Text which) const override;
-
-    QVariant currentValue() const override;
-    void setCurrentValue(const QVariant& value) override;
-    QVariant maximumValue() const override;
-    QVariant minimumValue() const override;
-    QVariant minimumStepSize() const override;
 
 private:
     ScrollBarWidget* bar() const;

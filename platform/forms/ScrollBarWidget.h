@@ -34,6 +34,8 @@ public:
 protected:
     void initStyleOption(QStyleOptionSlider* option) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -41,6 +43,8 @@ private:
     static constexpr int kFocusCueWidth = 2;  // pixels
 
     QPointer<HScrollBar> m_control;
+    // The arrow the left button holds down, or SC_None.
+    QStyle::SubControl m_pressedArrow = QStyle::SC_None;
 };
 
 }  // namespace lullabrook

@@ -42,7 +42,7 @@ public:
     // too, or when the server has no output to play to.
     virtual bool restart() = 0;
     // The backend's name for logs and tests: "SDL pulseaudio", ...
-    virtual const char* name() const = 0;
+    [[nodiscard]] virtual const char* name() const = 0;
 };
 
 }  // namespace lullabrook

@@ -16,7 +16,7 @@ void EngineSoundDevice::commit() {
 }
 
 void EngineSoundDevice::setCooperativeLevel(WindowHandle window, std::int32_t level) {
-    if (window == 0 || level < kCooperativeNormal || level > 4)
+    if (window == 0 || level < kCooperativeNormal || level > kCooperativeWritePrimary)
         throw RuntimeError(ErrorNumber::InvalidPropertyValue, "Invalid property value: cooperative level " +
                                                                   std::to_string(level) +
                                                                   (window == 0 ? " without a window" : ""));

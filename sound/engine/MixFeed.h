@@ -62,11 +62,13 @@ public:
     static bool audible(const MixSnapshot& snapshot, const MixState& state);
 
     // Keeper's service thread: the reports above.
-    std::uint64_t renderedGeneration() const { return m_renderedGeneration.load(std::memory_order_acquire); }
-    bool audible() const { return m_audible.load(std::memory_order_relaxed); }
+    [[nodiscard]] std::uint64_t renderedGeneration() const {
+        return m_renderedGeneration.load(std::memory_order_acquire);
+    }
+    [[nodiscard]] bool audible() const { return m_audible.load(std::memory_order_relaxed); }
     // Frames the server or device has taken since the feed was made; it only
     // grows, and stands still while a stream has stalled.
-    std::uint64_t progress() const { return m_progress.load(std::memory_order_relaxed); }
+    [[nodiscard]] std::uint64_t progress() const { return m_progress.load(std::memory_order_relaxed); }
 
 private:
     SnapshotExchange<MixSnapshot> m_exchange;

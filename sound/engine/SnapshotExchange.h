@@ -36,7 +36,7 @@ public:
     }
 
     // Reader side: the snapshot picked up by the last refresh().
-    const T& front() const { return m_slots[m_front]; }
+    [[nodiscard]] const T& front() const { return m_slots[m_front]; }
 
 private:
     static constexpr std::uint32_t kFresh = 4;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <numbers>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define LULLABROOK_MIX_AVX2 1
@@ -43,7 +45,7 @@ struct Tables {
         for (int i = 0; i < kVolumeSteps; ++i)
             gain[static_cast<std::size_t>(i)] = static_cast<float>(std::pow(10.0, (i + kVolumeMin) / 2000.0));
         for (std::uint32_t k = 0; k < kRampFrames; ++k)
-            shape[k] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 1) / kRampFrames));
+            shape[k] = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * (k + 1) / kRampFrames));
         shape[kRampFrames - 1] = 1.0f;
     }
 };
@@ -120,12 +122,12 @@ LULLABROOK_AVX2 inline void mixGroupAvx2(const SteadyTerm* steady, std::size_t s
                                          const RampTerm* ramps, std::size_t rampCount, float* out,
                                          std::size_t at) {
     __m256 sum[kVectors];
-    for (int v = 0; v < kVectors; ++v)
+    for (std::ptrdiff_t v = 0; v < kVectors; ++v)
         sum[v] = _mm256_setzero_ps();
     for (std::size_t t = 0; t < steadyCount; ++t) {
         const std::int16_t* in = steady[t].in + at;
         const __m256 gain = _mm256_set1_ps(steady[t].gain);
-        for (int v = 0; v < kVectors; ++v)
+        for (std::ptrdiff_t v = 0; v < kVectors; ++v)
             sum[v] = _mm256_fmadd_ps(samplesAvx2(in + 8 * v), gain, sum[v]);
     }
     for (std::size_t t = 0; t < rampCount; ++t) {
@@ -133,12 +135,12 @@ LULLABROOK_AVX2 inline void mixGroupAvx2(const SteadyTerm* steady, std::size_t s
         const float* shape = ramps[t].shape + at;
         const __m256 from = _mm256_set1_ps(ramps[t].from);
         const __m256 step = _mm256_set1_ps(ramps[t].step);
-        for (int v = 0; v < kVectors; ++v) {
+        for (std::ptrdiff_t v = 0; v < kVectors; ++v) {
             const __m256 gain = _mm256_fmadd_ps(step, _mm256_loadu_ps(shape + 8 * v), from);
             sum[v] = _mm256_fmadd_ps(samplesAvx2(in + 8 * v), gain, sum[v]);
         }
     }
-    for (int v = 0; v < kVectors; ++v)
+    for (std::ptrdiff_t v = 0; v < kVectors; ++v)
         _mm256_storeu_ps(out + at + 8 * v, sum[v]);
 }
 

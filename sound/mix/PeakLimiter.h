@@ -38,7 +38,7 @@ public:
     void process(std::span<float> block);
 
     // The gain the last output sample was multiplied by: 1 at rest.
-    float gain() const;
+    [[nodiscard]] float gain() const;
 
 private:
     static constexpr std::uint32_t kHoldCapacity = 128;  // a power of two above kLookAhead + 1

@@ -73,18 +73,18 @@ public:
     void release(std::uint64_t position);
 
     // The end of the queue: the next frame renderAhead() renders.
-    std::uint64_t end() const { return m_end; }
+    [[nodiscard]] std::uint64_t end() const { return m_end; }
     // The oldest position a change may still come at.
-    std::uint64_t oldest() const;
+    [[nodiscard]] std::uint64_t oldest() const;
     // The controls in effect at end().
-    const MixSnapshot& controls() const { return slot(m_newest).controls; }
+    [[nodiscard]] const MixSnapshot& controls() const { return slot(m_newest).controls; }
     // The mixer's state at end().
-    const MixState& state() const { return *m_state; }
+    [[nodiscard]] const MixState& state() const { return *m_state; }
     // The mixer's state at position (oldest() to end()), rendered from the
     // checkpoint before it into scratch space.
     void stateAt(std::uint64_t position, MixState& out);
     // Whether any voice still sounds or fades at end().
-    bool audible() const;
+    [[nodiscard]] bool audible() const;
 
 private:
     struct Checkpoint {
@@ -94,9 +94,9 @@ private:
     };
 
     Checkpoint& slot(std::size_t index) { return m_ring[index % m_ring.size()]; }
-    const Checkpoint& slot(std::size_t index) const { return m_ring[index % m_ring.size()]; }
+    [[nodiscard]] const Checkpoint& slot(std::size_t index) const { return m_ring[index % m_ring.size()]; }
     // The newest checkpoint at or before position (from m_oldest on).
-    std::size_t checkpointAtOrBefore(std::uint64_t position) const;
+    [[nodiscard]] std::size_t checkpointAtOrBefore(std::uint64_t position) const;
     // Appends a checkpoint at position with the state and controls given;
     // when the ring is full the oldest is given up.
     void push(std::uint64_t position, const MixState& state, const MixSnapshot& controls);

@@ -26,7 +26,7 @@ public:
     // Each open connects afresh, so a restarted server is found anyway:
     // true when a server answers with an output to play to.
     bool restart() override;
-    const char* name() const override { return "PulseAudio native"; }
+    [[nodiscard]] const char* name() const override { return "PulseAudio native"; }
 
     // The open stream, for the tests (where each generation took effect);
     // nullptr while closed.

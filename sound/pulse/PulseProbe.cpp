@@ -3,11 +3,13 @@
 #include "product/Product.h"
 
 #include <pulse/context.h>
+#include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
 
 #include <string>
+#include <utility>
 
 namespace lullabrook {
 namespace {
@@ -16,6 +18,16 @@ using Clock = std::chrono::steady_clock;
 
 std::string text(const char* value) {
     return value ? std::string(value) : std::string();
+}
+
+PulseServerState unanswered(std::string failure) {
+    PulseServerState state;
+    state.failure = std::move(failure);
+    return state;
+}
+
+std::string noAnswerWithin(std::chrono::milliseconds timeout) {
+    return "no answer within " + std::to_string(timeout.count()) + " ms";
 }
 
 // A main loop of our own with one context on it, freed together. Nothing
@@ -37,10 +49,14 @@ public:
     ProbeConnection(const ProbeConnection&) = delete;
     ProbeConnection& operator=(const ProbeConnection&) = delete;
 
-    pa_context* context() const { return m_context; }
+    [[nodiscard]] pa_context* context() const { return m_context; }
 
-    bool ready() const { return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY; }
-    bool failed() const {
+    [[nodiscard]] bool ready() const {
+        return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+    }
+    // libpulse's words for the context's last error, "Connection refused".
+    [[nodiscard]] std::string error() const { return pa_strerror(pa_context_errno(m_context)); }
+    [[nodiscard]] bool failed() const {
         const pa_context_state_t state = pa_context_get_state(m_context);
         return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
     }
@@ -120,23 +136,24 @@ PulseServerState probePulseServer(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     ProbeConnection connection;
     if (!connection.context())
-        return {};
+        return unanswered("no PulseAudio client context");
     // No autospawn: a probe never starts a server where there is none.
     if (pa_context_connect(connection.context(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return {};
-    if (!connection.runUntil([&] { return connection.ready() || connection.failed(); }, deadline) ||
-        !connection.ready())
-        return {};
+        return unanswered(connection.error());
+    if (!connection.runUntil([&] { return connection.ready() || connection.failed(); }, deadline))
+        return unanswered(connection.failed() ? connection.error() : noAnswerWithin(timeout));
+    if (!connection.ready())
+        return unanswered(connection.error());
 
     Replies replies;
     const Operation serverInfo(pa_context_get_server_info(connection.context(), onServerInfo, &replies));
     const Operation sinkList(pa_context_get_sink_info_list(connection.context(), onSinkInfo, &replies));
     if (!serverInfo || !sinkList)
-        return {};
+        return unanswered(connection.error());
     const bool answered = connection.runUntil(
         [&] { return (replies.serverInfo && replies.sinkList) || connection.failed(); }, deadline);
     if (!answered || !replies.serverInfo || !replies.sinkList)
-        return {};
+        return unanswered(connection.failed() ? connection.error() : noAnswerWithin(timeout));
     replies.state.answered = true;
     return replies.state;
 }

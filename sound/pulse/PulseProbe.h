@@ -18,16 +18,21 @@ struct PulseSink {
     std::string description;  // for people, "Built-in Audio Analog Stereo"
 };
 
-// What the server said. When it did not answer, every other field is empty.
+// What the server said. When it did not answer, every field but failure is
+// empty.
 struct PulseServerState {
     bool answered = false;      // a server accepted the connection and answered in time
     std::string serverName;     // "pulseaudio", "PulseAudio (on PipeWire 0.3.65)"
     std::string defaultSink;    // empty: the server names no default output
     std::string defaultSource;  // empty: the server names no default input
     std::vector<PulseSink> sinks;
+    // Why no server answered, as one short phrase for an error message:
+    // libpulse's own words ("Connection refused", "Access denied") or "no
+    // answer within 1000 ms"; empty when it answered.
+    std::string failure;
 
     // At least one output, and a default one to play to.
-    bool hasOutput() const { return !sinks.empty() && !defaultSink.empty(); }
+    [[nodiscard]] bool hasOutput() const { return !sinks.empty() && !defaultSink.empty(); }
 };
 
 // Connects to the server that the client library finds on its own

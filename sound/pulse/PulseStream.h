@@ -95,7 +95,7 @@ public:
     // New controls were published: the queue is rewritten (coalesced).
     void changed();
     // The connection or the stream failed, or the server went away.
-    bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    [[nodiscard]] bool failed() const { return m_failed.load(std::memory_order_acquire); }
     // The mixer's state about where the server has played to (the last read
     // index it reported, or a second before the queue's end when that is
     // later), where a next stream goes on from, so positions never jump

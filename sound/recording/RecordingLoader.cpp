@@ -1,19 +1,19 @@
 #include "sound/recording/RecordingLoader.h"
 
 #include "platform/RuntimeError.h"
+#include "platform/files/RegularFile.h"
 
 #include <sndfile.h>
 #include <soxr.h>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace lullabrook {
@@ -83,17 +83,38 @@ struct WavLayout {
 constexpr std::array<unsigned char, 14> kGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-WavLayout checkLayout(std::span<const unsigned char> bytes) {
+// Where the two chunks the loader needs lie in the file.
+struct ChunkPlaces {
+    const unsigned char* fmt = nullptr;  // the fmt chunk's body
+    std::uint32_t fmtSize = 0;
+    std::uint64_t dataSize = 0;
+};
+
+// Keeps the fmt chunk whose header is at header, with available bytes
+// after its header: the first, at least 16 bytes long and whole.
+void takeFmtChunk(ChunkPlaces& places, const unsigned char* header, std::uint64_t available) {
+    const std::uint32_t chunkSize = readLe32(header + 4);
+    if (places.fmt != nullptr)
+        throw BadFormat{"it has two fmt chunks"};
+    if (chunkSize < 16)
+        throw BadFormat{"the fmt chunk is too short (" + std::to_string(chunkSize) + " bytes)"};
+    if (chunkSize > available)
+        throw BadFormat{"truncated: the fmt chunk is cut short"};
+    places.fmt = header + 8;
+    places.fmtSize = chunkSize;
+}
+
+// Walks the RIFF chunks up to the data chunk, which must come after the fmt
+// chunk; every chunk on the way must lie whole within the file.
+ChunkPlaces findChunks(std::span<const unsigned char> bytes) {
     if (bytes.empty())
         throw BadFormat{"the file is empty"};
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         throw BadFormat{"not a WAV file (no RIFF/WAVE header)"};
 
-    const unsigned char* fmt = nullptr;
-    std::uint32_t fmtSize = 0;
+    ChunkPlaces places;
     bool haveData = false;
-    std::uint64_t dataSize = 0;
     const std::uint64_t size = bytes.size();
     std::uint64_t pos = 12;
     while (pos + 8 <= size && !haveData) {
@@ -102,53 +123,44 @@ WavLayout checkLayout(std::span<const unsigned char> bytes) {
         const std::uint64_t body = pos + 8;
         const std::uint64_t available = size - body;
         if (std::memcmp(header, "fmt ", 4) == 0) {
-            if (fmt != nullptr)
-                throw BadFormat{"it has two fmt chunks"};
-            if (chunkSize < 16)
-                throw BadFormat{"the fmt chunk is too short (" + std::to_string(chunkSize) + " bytes)"};
-            if (chunkSize > available)
-                throw BadFormat{"truncated: the fmt chunk is cut short"};
-            fmt = header + 8;
-            fmtSize = chunkSize;
+            takeFmtChunk(places, header, available);
         } else if (std::memcmp(header, "data", 4) == 0) {
-            if (fmt == nullptr)
+            if (places.fmt == nullptr)
                 throw BadFormat{"no fmt chunk before the data chunk"};
             if (chunkSize > available)
                 throw BadFormat{"truncated: the data chunk declares " + std::to_string(chunkSize) +
                                 " bytes but holds only " + std::to_string(available)};
             haveData = true;
-            dataSize = chunkSize;
+            places.dataSize = chunkSize;
         } else if (chunkSize > available) {
             throw BadFormat{"truncated: the '" + chunkName(header) + "' chunk is cut short"};
         }
         pos = body + chunkSize + (chunkSize & 1u);
     }
-    if (fmt == nullptr)
+    if (places.fmt == nullptr)
         throw BadFormat{"no fmt chunk"};
     if (!haveData)
         throw BadFormat{"no data chunk"};
+    return places;
+}
 
-    WavLayout layout;
-    std::uint16_t tag = readLe16(fmt);
-    layout.channels = readLe16(fmt + 2);
-    layout.rate = readLe32(fmt + 4);
-    const std::uint16_t blockAlign = readLe16(fmt + 12);
-    layout.bits = readLe16(fmt + 14);
-    if (tag == 0xFFFE) {
-        if (fmtSize < 40)
-            throw BadFormat{"the extensible fmt chunk is too short (" + std::to_string(fmtSize) + " bytes)"};
-        const unsigned char* guid = fmt + 24;
-        if (std::memcmp(guid + 2, kGuidTail.data(), kGuidTail.size()) != 0)
-            throw BadFormat{"not PCM (unknown extensible sub-format)"};
-        tag = readLe16(guid);
-    }
-    if (tag == 1)
-        layout.isFloat = false;
-    else if (tag == 3)
-        layout.isFloat = true;
-    else
-        throw BadFormat{"not PCM (" + formatTagName(tag) + ")"};
+// The plain format tag of a fmt chunk: its own, or the one in the
+// sub-format GUID of a WAVE_FORMAT_EXTENSIBLE chunk.
+std::uint16_t formatTag(const unsigned char* fmt, std::uint32_t fmtSize) {
+    const std::uint16_t tag = readLe16(fmt);
+    if (tag != 0xFFFE)
+        return tag;
+    if (fmtSize < 40)
+        throw BadFormat{"the extensible fmt chunk is too short (" + std::to_string(fmtSize) + " bytes)"};
+    const unsigned char* guid = fmt + 24;
+    if (std::memcmp(guid + 2, kGuidTail.data(), kGuidTail.size()) != 0)
+        throw BadFormat{"not PCM (unknown extensible sub-format)"};
+    return readLe16(guid);
+}
 
+// Refuses a layout outside what the loader converts: the channels, the rate,
+// the sample width and the block align the fmt chunk gives.
+void checkSamples(const WavLayout& layout, std::uint16_t blockAlign) {
     if (layout.channels == 0)
         throw BadFormat{"the fmt chunk gives no channels"};
     if (layout.channels > 8)
@@ -167,7 +179,27 @@ WavLayout checkLayout(std::span<const unsigned char> bytes) {
         throw BadFormat{"block align " + std::to_string(blockAlign) + " does not match " +
                         std::to_string(layout.channels) + " channels of " + std::to_string(layout.bits) +
                         " bits"};
-    layout.frames = dataSize / blockAlign;
+}
+
+WavLayout checkLayout(std::span<const unsigned char> bytes) {
+    const ChunkPlaces places = findChunks(bytes);
+    const unsigned char* fmt = places.fmt;
+
+    WavLayout layout;
+    const std::uint16_t tag = formatTag(fmt, places.fmtSize);
+    layout.channels = readLe16(fmt + 2);
+    layout.rate = readLe32(fmt + 4);
+    const std::uint16_t blockAlign = readLe16(fmt + 12);
+    layout.bits = readLe16(fmt + 14);
+    if (tag == 1)
+        layout.isFloat = false;
+    else if (tag == 3)
+        layout.isFloat = true;
+    else
+        throw BadFormat{"not PCM (" + formatTagName(tag) + ")"};
+
+    checkSamples(layout, blockAlign);
+    layout.frames = places.dataSize / blockAlign;
     if (layout.frames == 0)
         throw BadFormat{"the data chunk holds no samples"};
     if (static_cast<double>(layout.frames) / layout.rate > kMaxRecordingSeconds)
@@ -266,11 +298,17 @@ struct SoxrDeleter {
     void operator()(soxr* resampler) const { soxr_delete(resampler); }
 };
 
-Recording decode(std::span<const unsigned char> bytes) {
-    const WavLayout layout = checkLayout(bytes);
+// The file opened by libsndfile, and the frames both it and the header
+// agree on.
+struct OpenedFile {
+    std::unique_ptr<SNDFILE, SndfileCloser> file;
+    std::uint64_t frames = 0;
+};
 
+// Opens the file in memory with libsndfile and checks that it reads as the
+// PCM its header describes.
+OpenedFile openChecked(MemoryFile& memory, const WavLayout& layout) {
     SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
-    MemoryFile memory{bytes.data(), static_cast<sf_count_t>(bytes.size()), 0};
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &memory));
     if (!file)
@@ -283,70 +321,79 @@ Recording decode(std::span<const unsigned char> bytes) {
     if ((container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) || !subtypeOk ||
         info.channels != layout.channels || info.samplerate != static_cast<int>(layout.rate))
         throw BadFormat{"the WAV data does not read as the PCM its header describes"};
-
     const std::uint64_t frames = std::min<std::uint64_t>(
         layout.frames, static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0)));
     if (frames == 0)
         throw BadFormat{"the data chunk holds no samples"};
+    return {std::move(file), frames};
+}
 
-    const bool resample = layout.rate != static_cast<std::uint32_t>(kMixRate);
-    const bool exact = !resample && layout.channels == 1 && !layout.isFloat && layout.bits <= 16;
-    const std::uint64_t expectedOut =
-        resample ? (frames * static_cast<std::uint64_t>(kMixRate) + layout.rate / 2) / layout.rate : frames;
-
-    Recording recording;
-    if (exact && layout.bits == 16) {
-        // Already the mix format (16-bit mono at the mix rate, like the
-        // program's own recordings): the samples are taken as they are.
-        recording.samples.resize(static_cast<std::size_t>(frames));
-        const sf_count_t got =
-            sf_readf_short(file.get(), recording.samples.data(), static_cast<sf_count_t>(frames));
-        recording.samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
-        if (recording.samples.empty())
-            throw BadFormat{"the data chunk holds no samples"};
-        return recording;
-    }
-    recording.samples.reserve(static_cast<std::size_t>(expectedOut));
-    Quantizer quantizer(recording.samples, !exact);
-
-    std::unique_ptr<soxr, SoxrDeleter> resampler;
-    if (resample) {
+// Mono samples at the file's rate in, mono samples at the mix rate out,
+// through soxr when the rates differ, into the quantizer.
+class RateConverter {
+public:
+    RateConverter(std::uint32_t fileRate, Quantizer& quantizer) : m_quantizer(quantizer) {
+        if (fileRate == static_cast<std::uint32_t>(kMixRate))
+            return;
         soxr_error_t error = nullptr;
         const soxr_io_spec_t ioSpec = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        resampler.reset(soxr_create(layout.rate, kMixRate, 1, &error, &ioSpec, &quality, nullptr));
-        if (!resampler || error)
+        m_resampler.reset(soxr_create(fileRate, kMixRate, 1, &error, &ioSpec, &quality, nullptr));
+        if (!m_resampler || error)
             throw BadFormat{std::string("cannot convert its sample rate (") + (error ? error : "soxr") + ")"};
+        // Output room for one chunk: the rate ratio is at most 22.05 (1000
+        // Hz in).
+        m_converted.resize(kChunkFrames * 23 + 64);
     }
 
-    constexpr std::size_t kChunkFrames = 4096;
-    std::vector<float> interleaved(kChunkFrames * layout.channels);
-    std::vector<float> mono(kChunkFrames);
-    // Output room for one chunk: the rate ratio is at most 22.05 (1000 Hz in).
-    std::vector<float> converted(kChunkFrames * 23 + 64);
+    // Frames read from the file at a time.
+    static constexpr std::size_t kChunkFrames = 4096;
 
-    auto pushConverted = [&](const float* in, std::size_t count) {
-        if (!resample) {
-            quantizer.push(in, count);
+    // count samples, at most kChunkFrames.
+    void push(const float* in, std::size_t count) {
+        if (!m_resampler) {
+            m_quantizer.push(in, count);
             return;
         }
+        process(in, count);
+    }
+
+    // Drains what the resampler still holds at the end of the input.
+    void finish() {
+        if (m_resampler)
+            process(nullptr, 0);
+    }
+
+private:
+    void process(const float* in, std::size_t count) {
         std::size_t consumed = 0;
         do {
             std::size_t used = 0;
             std::size_t produced = 0;
-            soxr_process(resampler.get(), in ? in + consumed : nullptr, count - consumed, &used,
-                         converted.data(), converted.size(), &produced);
+            soxr_process(m_resampler.get(), in ? in + consumed : nullptr, count - consumed, &used,
+                         m_converted.data(), m_converted.size(), &produced);
             consumed += used;
-            quantizer.push(converted.data(), produced);
+            m_quantizer.push(m_converted.data(), produced);
             if (produced == 0 && (!in || used == 0))
                 break;
         } while (consumed < count || !in);
-    };
+    }
 
+    Quantizer& m_quantizer;
+    std::unique_ptr<soxr, SoxrDeleter> m_resampler;
+    std::vector<float> m_converted;
+};
+
+// Reads up to frames frames, averages each frame's channels and hands the
+// mono samples on, kept finite for the resampler.
+void readMono(SNDFILE* file, const WavLayout& layout, std::uint64_t frames, RateConverter& converter) {
+    constexpr std::size_t kChunkFrames = RateConverter::kChunkFrames;
+    std::vector<float> interleaved(kChunkFrames * layout.channels);
+    std::vector<float> mono(kChunkFrames);
     std::uint64_t remaining = frames;
     while (remaining > 0) {
         const sf_count_t want = static_cast<sf_count_t>(std::min<std::uint64_t>(remaining, kChunkFrames));
-        const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), want);
+        const sf_count_t got = sf_readf_float(file, interleaved.data(), want);
         if (got <= 0)
             break;
         const std::size_t n = static_cast<std::size_t>(got);
@@ -360,13 +407,40 @@ Recording decode(std::span<const unsigned char> bytes) {
                 value = std::isnan(value) ? 0.0f : -4.0f;
             mono[i] = std::min(value, 4.0f);
         }
-        pushConverted(mono.data(), n);
+        converter.push(mono.data(), n);
         remaining -= static_cast<std::uint64_t>(got);
     }
-    if (resample)
-        pushConverted(nullptr, 0);
-    if (recording.samples.size() > expectedOut)
-        recording.samples.resize(static_cast<std::size_t>(expectedOut));
+    converter.finish();
+}
+
+Recording decode(std::span<const unsigned char> bytes) {
+    const WavLayout layout = checkLayout(bytes);
+    MemoryFile memory{bytes.data(), static_cast<sf_count_t>(bytes.size()), 0};
+    const OpenedFile opened = openChecked(memory, layout);
+    SNDFILE* const file = opened.file.get();
+    const std::uint64_t frames = opened.frames;
+
+    const bool resample = layout.rate != static_cast<std::uint32_t>(kMixRate);
+    const bool exact = !resample && layout.channels == 1 && !layout.isFloat && layout.bits <= 16;
+    const std::uint64_t expectedOut =
+        resample ? (frames * static_cast<std::uint64_t>(kMixRate) + layout.rate / 2) / layout.rate : frames;
+
+    Recording recording;
+    if (exact && layout.bits == 16) {
+        // Already the mix format (16-bit mono at the mix rate, like the
+        // program's own recordings): the samples are taken as they are.
+        recording.samples.resize(static_cast<std::size_t>(frames));
+        const sf_count_t got =
+            sf_readf_short(file, recording.samples.data(), static_cast<sf_count_t>(frames));
+        recording.samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
+    } else {
+        recording.samples.reserve(static_cast<std::size_t>(expectedOut));
+        Quantizer quantizer(recording.samples, !exact);
+        RateConverter converter(layout.rate, quantizer);
+        readMono(file, layout, frames, converter);
+        if (recording.samples.size() > expectedOut)
+            recording.samples.resize(static_cast<std::size_t>(expectedOut));
+    }
     if (recording.samples.empty())
         throw BadFormat{"the data chunk holds no samples"};
     return recording;
@@ -387,27 +461,12 @@ Recording decodeRecording(std::span<const unsigned char> bytes, const std::strin
 }
 
 Recording loadRecording(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            throw RuntimeError(ErrorNumber::FileNotFound, "File not found: " + path);
-        throwBadFormat(path, std::string("cannot be read (") + std::strerror(errno) + ")");
-    }
-    if (S_ISDIR(status.st_mode))
-        throwBadFormat(path, "it is a folder, not a file");
-    if (!S_ISREG(status.st_mode))
-        throwBadFormat(path, "not a regular file");
-    if (static_cast<std::uint64_t>(status.st_size) > kMaxRecordingFileBytes)
-        throwBadFormat(path, "larger than 1 GiB");
-
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        throwBadFormat(path, std::string("cannot be read (") + std::strerror(errno) + ")");
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(status.st_size));
-    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (got != bytes.size())
-        throwBadFormat(path, "cannot be read (short read)");
-    return decodeRecording(bytes, path);
+    const RegularFile file = RegularFile::read(path, kMaxRecordingFileBytes);
+    if (file.failure() == RegularFile::Failure::NotFound)
+        throw RuntimeError(ErrorNumber::FileNotFound, "File not found: " + path);
+    if (!file.ok())
+        throwBadFormat(path, file.cause());
+    return decodeRecording(file.bytes(), path);
 }
 
 }  // namespace lullabrook

@@ -21,6 +21,8 @@ inline constexpr unsigned kMaxFileRate = 384000;
 // (8-bit unsigned, 16, 24 and 32-bit signed), 32 and 64-bit float, plain or
 // WAVE_FORMAT_EXTENSIBLE, one to eight channels (averaged to mono), at any
 // rate from kMinFileRate to kMaxFileRate (converted to kMixRate).
+// The file is read through RegularFile, so a FIFO, a device or a file larger
+// than kMaxRecordingFileBytes is refused before any of it is read.
 // Throws RuntimeError FileNotFound (53) when the file does not exist and
 // BadFileFormat (321) for every other file it cannot use; the description
 // names the file and the cause.

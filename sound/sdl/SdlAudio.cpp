@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,12 @@ bool sdlMayUseSoundServer() {
     }
 }
 
+// A server that answers without an output to play to, or without the
+// default source SDL's PulseAudio driver reads.
+bool withoutOutput(const PulseServerState& server) {
+    return server.answered && (!server.hasOutput() || server.defaultSource.empty());
+}
+
 }  // namespace
 
 std::mutex& SdlAudio::lock() {
@@ -69,10 +76,7 @@ std::mutex& SdlAudio::lock() {
 // answers for the same graph). A server with a sink always names that sink's
 // monitor as its default source.
 bool SdlAudio::serverWithoutOutput() {
-    if (!sdlMayUseSoundServer())
-        return false;
-    const PulseServerState server = probePulseServer(kPulseProbeTimeout);
-    return server.answered && (!server.hasOutput() || server.defaultSource.empty());
+    return sdlMayUseSoundServer() && withoutOutput(probePulseServer(kPulseProbeTimeout));
 }
 
 SdlAudio::SdlAudio() {
@@ -84,12 +88,18 @@ SdlAudio::SdlAudio() {
                                 SDL_HINT_DEFAULT);
         SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Ambient mix", SDL_HINT_DEFAULT);
     }
-    if (serverWithoutOutput())
+    // One look at the server serves both the decision and, should SDL's
+    // audio not start, the cause in the error.
+    const std::optional<PulseServerState> server =
+        sdlMayUseSoundServer() ? std::optional(probePulseServer(kPulseProbeTimeout)) : std::nullopt;
+    if (server && withoutOutput(*server))
         return;
+    if (server && !server->answered)
+        m_noServer = "no sound server answered: " + server->failure;
     std::lock_guard guard(lock());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw RuntimeError(ErrorNumber::DeviceUnavailable,
-                           std::string("Sound output unavailable: ") + SDL_GetError());
+                           withServerCause(std::string("Sound output unavailable: ") + SDL_GetError()));
     startedLocked();
 }
 
@@ -97,6 +107,12 @@ SdlAudio::~SdlAudio() {
     std::lock_guard guard(lock());
     if (m_started)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::string SdlAudio::withServerCause(std::string description) const {
+    if (!m_noServer.empty())
+        description += "; " + m_noServer;
+    return description;
 }
 
 bool SdlAudio::running() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 namespace lullabrook {
 
@@ -20,8 +21,14 @@ public:
     // threads.
     static std::mutex& lock();
 
+    // description followed by why no sound server answered, when none did
+    // as SDL's audio started ("...; no sound server answered: Connection
+    // refused"): SDL's own errors name only the driver that failed. Any
+    // thread.
+    [[nodiscard]] std::string withServerCause(std::string description) const;
+
     // Whether SDL's audio has started. Any thread.
-    bool running() const;
+    [[nodiscard]] bool running() const;
 
     // Whether the session's sound server answers and has no output to play
     // to, in which case no SDL device may be opened: SDL 2.26's PulseAudio
@@ -44,6 +51,9 @@ private:
     void startedLocked();
 
     bool m_started = false;  // under lock()
+    // Set by the constructor only: why no sound server answered then, or
+    // empty.
+    std::string m_noServer;
 };
 
 }  // namespace lullabrook

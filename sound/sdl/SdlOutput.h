@@ -36,7 +36,7 @@ public:
     void close() override;
     bool lost() override;
     bool restart() override;
-    const char* name() const override { return m_name.c_str(); }
+    [[nodiscard]] const char* name() const override { return m_name.c_str(); }
 
     // Opens the default output once and closes it again, so that a device
     // that cannot play fails at once rather than silently later. Throws

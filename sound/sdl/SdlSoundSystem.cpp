@@ -15,8 +15,13 @@ std::shared_ptr<SoundDevice> SdlSoundSystem::createSoundDevice(const std::string
         throw RuntimeError(ErrorNumber::DeviceUnavailable, "Sound device unavailable: " + deviceId);
     // A sound server without an output is a sound system all the same: the
     // device is made, and the count of devices says there is none.
-    if (m_audio->running())
-        SdlOutput::checkDefaultOutput();
+    if (m_audio->running()) {
+        try {
+            SdlOutput::checkDefaultOutput();
+        } catch (const RuntimeError& error) {
+            throw RuntimeError(error.number(), m_audio->withServerCause(error.description()));
+        }
+    }
     return std::make_shared<EngineSoundDevice>(
         [audio = m_audio](MixFeed& feed) { return std::make_unique<SdlOutput>(audio, feed); });
 }

@@ -47,37 +47,31 @@ TEST(Accessibility, EachWindowHasItsRoleAndAName) {
     EXPECT_EQ(accessibleOf(frame)->role(), QAccessible::Grouping);
 }
 
-// Each step is read as its level (1.5 dB per step below full volume), the
-// off position as "Off"; the value interface gives the scroll bar's own
-// value and range, and a value set through it is a change by the user.
-TEST(Accessibility, VolumeScrollBarsSayTheirLevel) {
+// Each step is read as its level in words (1.5 dB per step below full
+// volume) and whether the channel plays, the off position as "Off". There is
+// no numeric value for a screen reader to read in place of the words.
+TEST(Accessibility, VolumeScrollBarsSayTheirLevelInWords) {
     AppHarness h;
     ASSERT_TRUE(h.startUp());
     QAccessibleInterface* bar = accessibleOf(h.volume(9).widget());
     EXPECT_EQ(bar->role(), QAccessible::ScrollBar);
     EXPECT_EQ(text(bar, QAccessible::Name), "Volume of White Noise");
-    QAccessibleValueInterface* value = bar->valueInterface();
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->minimumValue().toInt(), -20);
-    EXPECT_EQ(value->maximumValue().toInt(), 0);
-    EXPECT_EQ(value->minimumStepSize().toInt(), 1);
+    EXPECT_EQ(bar->valueInterface(), nullptr);
 
-    const std::pair<std::int16_t, const char*> steps[] = {
-        {-20, "Off"}, {-19, "-28.5 dB"}, {-13, "-19.5 dB"}, {-12, "-18 dB"}, {-1, "-1.5 dB"}, {0, "0 dB"}};
+    const std::pair<std::int16_t, const char*> steps[] = {{-20, "Off"},
+                                                          {-19, "-28.5 dB, playing"},
+                                                          {-13, "-19.5 dB, playing"},
+                                                          {-12, "-18 dB, playing"},
+                                                          {-1, "-1.5 dB, playing"},
+                                                          {0, "0 dB, playing"}};
     for (const auto& [step, expected] : steps) {
         SCOPED_TRACE(step);
         h.runtime->boundary([&] { h.volume(9).setValue(step); });
-        EXPECT_EQ(value->currentValue().toInt(), step);
         EXPECT_EQ(text(bar, QAccessible::Value), expected);
         // Qt's AT-SPI bridge has no value text of its own; the description
         // carries it there.
         EXPECT_EQ(text(bar, QAccessible::Description), expected);
     }
-
-    value->setCurrentValue(-13);
-    EXPECT_EQ(h.volume(9).value(), -13);
-    EXPECT_TRUE(h.sound.buffer(9).playing);
-    EXPECT_EQ(h.sound.buffer(9).volume, -1950);
 }
 
 // A title says whether its channel plays and can be pressed like a click;

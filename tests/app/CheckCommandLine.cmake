@@ -1,13 +1,18 @@
 # The built program's answers to its command line, with no display to
 # reach: what it prints where, and its exit status. The runtime folder is a
-# private one, so that no running Lullabrook of the user answers instead.
+# private one, so that no running Lullabrook of the user answers instead,
+# and deep (over 150 characters, however short the build tree's path), so
+# that nothing the program prints depends on the length of its path: a
+# local socket's address holds 107 characters at most.
 #
 # Input: PROGRAM, VERSION, WORK_DIR.
 
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${WORK_DIR}")
-file(CHMOD "${WORK_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+string(REPEAT "deep-runtime-folder/" 8 depth)
+set(runtime_dir "${WORK_DIR}/${depth}run")
+file(MAKE_DIRECTORY "${runtime_dir}")
+file(CHMOD "${runtime_dir}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 set(usage "usage: lullabrook \\[--help \\| --version\\]")
 set(problems)
@@ -15,7 +20,7 @@ set(problems)
 # its standard output and standard error, matched by regular expressions.
 function(expect status output_pattern error_pattern)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-      --unset=QT_QPA_PLATFORM "XDG_RUNTIME_DIR=${WORK_DIR}" "${PROGRAM}" ${ARGN}
+      --unset=QT_QPA_PLATFORM "XDG_RUNTIME_DIR=${runtime_dir}" "${PROGRAM}" ${ARGN}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error TIMEOUT 20)
   if(NOT result STREQUAL status OR NOT output MATCHES "${output_pattern}" OR NOT error MATCHES "${error_pattern}")
     list(JOIN ARGN " " arguments)
@@ -32,6 +37,11 @@ expect(2 "^$" "^lullabrook: unknown option '--bogus'. ${usage}\n$" --bogus)
 expect(2 "^$" "^lullabrook: unexpected argument 'now'. ${usage}\n$" now)
 # Qt's offscreen platform takes -platform but leaves the X11 option -nograb.
 expect(2 "^$" "^lullabrook: unexpected argument '-nograb'. ${usage}\n$" -platform offscreen -nograb)
+# No display: one line that names the cause, and status 1, with Qt's default
+# platform and with X11's named.
+set(no_display "^lullabrook: cannot start: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set\n$")
+expect(1 "^$" "${no_display}")
+expect(1 "^$" "${no_display}" -platform xcb)
 file(REMOVE_RECURSE "${WORK_DIR}")
 if(problems)
   string(REPLACE ";" "\n  " problems "${problems}")

@@ -22,15 +22,22 @@ int setUpRows(AppHarness& h) {
     return rows;
 }
 
+// The box shows the fixed message; standard error adds the sound layer's
+// cause (the fake's device creation fails with "No sound output can be
+// served").
 TEST(StartUpFailure, NoSoundOutputOrNoDeviceEndsBeforeTheSplash) {
     struct Case {
         bool failCreation;
         std::int32_t devices;
         const char* message;
+        const char* errorLine;  // on standard error
     };
-    for (const Case c : {Case{true, 1, "Unable to Continue, Direct Sound not installed."},
-                         Case{true, 0, "Unable to Continue, Direct Sound not installed."},
-                         Case{false, 0, "Unable to Continue, no sound system."}}) {
+    constexpr const char* kNotInstalled =
+        "Unable to Continue, Direct Sound not installed. (No sound output can be served)\n";
+    for (const Case c : {Case{true, 1, "Unable to Continue, Direct Sound not installed.", kNotInstalled},
+                         Case{true, 0, "Unable to Continue, Direct Sound not installed.", kNotInstalled},
+                         Case{false, 0, "Unable to Continue, no sound system.",
+                              "Unable to Continue, no sound system.\n"}}) {
         SCOPED_TRACE(c.message);
         AppHarness h;
         h.sound.failDeviceCreation = c.failCreation;
@@ -40,7 +47,11 @@ TEST(StartUpFailure, NoSoundOutputOrNoDeviceEndsBeforeTheSplash) {
         h.messageBox.onShow = [&] {
             mixerAloneInDesign = h.main().isVisible() && !h.about().isLoaded() && setUpRows(h) == 0;
         };
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(h.startUp());
+        // Qt's platform plugin may write lines of its own there too.
+        const std::string errorOutput = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(errorOutput.find(c.errorLine), std::string::npos) << errorOutput;
         EXPECT_TRUE(mixerAloneInDesign);
         ASSERT_EQ(h.messageBox.shown.size(), 1u);
         EXPECT_EQ(h.messageBox.shown[0].prompt, c.message);

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -65,35 +66,60 @@ QImage grabbed(QWidget* widget) {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// A dark desktop: the colours of qt6ct's "darker" scheme for Qt's Fusion
-// style (the one scripts/screenshot --dark shows), white text on charcoal,
-// set on the application for one test.
-class DarkDesktop {
+// A desktop's colours for Qt's Fusion style, set on the application for one
+// test. The two dark ones: qt6ct's "darker" scheme (the one scripts/screenshot
+// --dark shows), white text on charcoal, and the colours that Qt's GTK 3
+// platform theme takes from GTK's dark Adwaita (scripts/screenshot
+// --gtk-dark).
+using Colours = std::vector<std::pair<QPalette::ColorRole, QRgb>>;
+
+const Colours kQt6ctDarker = {
+    {QPalette::WindowText, 0xFFFFFF},  {QPalette::Button, 0x424245},       {QPalette::Light, 0x979797},
+    {QPalette::Midlight, 0x5E5C5B},    {QPalette::Dark, 0x302F2E},         {QPalette::Mid, 0x4A4947},
+    {QPalette::Text, 0xFFFFFF},        {QPalette::BrightText, 0xFFFFFF},   {QPalette::ButtonText, 0xFFFFFF},
+    {QPalette::Base, 0x3D3D3D},        {QPalette::Window, 0x222020},       {QPalette::Shadow, 0xE7E4E0},
+    {QPalette::Highlight, 0x12608A},   {QPalette::HighlightedText, 0xF9F9F9},
+    {QPalette::ToolTipBase, 0x3F3F36}, {QPalette::ToolTipText, 0xFFFFFF},
+};
+
+const Colours kGtkAdwaitaDark = {
+    {QPalette::WindowText, 0xF0F0F0},  {QPalette::Button, 0x323232},       {QPalette::Light, 0x4B4B4B},
+    {QPalette::Midlight, 0x2A2A2A},    {QPalette::Dark, 0x212121},         {QPalette::Mid, 0x262626},
+    {QPalette::Text, 0xF0F0F0},        {QPalette::BrightText, 0x4B4B4B},   {QPalette::ButtonText, 0xF0F0F0},
+    {QPalette::Base, 0x242424},        {QPalette::Window, 0x323232},       {QPalette::Shadow, 0x191919},
+    {QPalette::Highlight, 0x308CC6},   {QPalette::HighlightedText, 0xF0F0F0},
+    {QPalette::ToolTipBase, 0xFFFFDC}, {QPalette::ToolTipText, 0x000000},
+};
+
+class Desktop {
 public:
-    DarkDesktop() : m_saved(QApplication::palette()) {
-        QPalette dark;
-        const std::pair<QPalette::ColorRole, QRgb> roles[] = {
-            {QPalette::WindowText, 0xFFFFFF},  {QPalette::Button, 0x424245},
-            {QPalette::Light, 0x979797},       {QPalette::Midlight, 0x5E5C5B},
-            {QPalette::Dark, 0x302F2E},        {QPalette::Mid, 0x4A4947},
-            {QPalette::Text, 0xFFFFFF},        {QPalette::BrightText, 0xFFFFFF},
-            {QPalette::ButtonText, 0xFFFFFF},  {QPalette::Base, 0x3D3D3D},
-            {QPalette::Window, 0x222020},      {QPalette::Shadow, 0xE7E4E0},
-            {QPalette::Highlight, 0x12608A},   {QPalette::HighlightedText, 0xF9F9F9},
-            {QPalette::ToolTipBase, 0x3F3F36}, {QPalette::ToolTipText, 0xFFFFFF},
-        };
-        for (const auto& [role, colour] : roles)
-            dark.setColor(role, QColor::fromRgb(colour));
-        QApplication::setPalette(dark);
+    explicit Desktop(const Colours& colours) : m_saved(QApplication::palette()) {
+        if (colours.empty())
+            return;
+        QPalette palette;
+        for (const auto& [role, colour] : colours)
+            palette.setColor(role, QColor::fromRgb(colour));
+        QApplication::setPalette(palette);
     }
-    ~DarkDesktop() { QApplication::setPalette(m_saved); }
+    ~Desktop() { QApplication::setPalette(m_saved); }
 
 private:
     QPalette m_saved;
 };
 
+// The commonest colour of image inside rect.
+QRgb commonestColour(const QImage& image, QRect rect) {
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+               return a.second < b.second;
+           })->first;
+}
+
 TEST(DarkPalette, EveryTextStandsOutFromItsBackColour) {
-    DarkDesktop desktop;
+    Desktop desktop(kQt6ctDarker);
     AppHarness h;
     ASSERT_TRUE(h.startUp());  // the splash is up
     h.main().menuInstructions().action()->trigger();
@@ -195,6 +221,51 @@ TEST(FallbackFont, EveryTitleStaysOnOneLineInsideItsLabel) {
             EXPECT_GE(ink.right - ink.left + 1,
                       std::min(metrics.horizontalAdvance(text.trimmed()), room) - 16);
             EXPECT_LT(ink.right, label->width() - 2);
+        }
+    }
+}
+
+// The level is the thumb's place in its trough: at every device-pixel ratio
+// and in the default colours and the two dark desktops' the thumb stands out
+// from the trough by at least 3:1, the contrast asked of a control's state
+// (WCAG 2's non-text contrast). Measured on the mixer's pixels, on a channel
+// that is off (thumb at the left end) and on Light Rain, which plays and has
+// the focus.
+TEST(DenseScreen, EveryLooksThumbStandsOutFromItsTrough) {
+    const std::pair<const char*, Colours> looks[] = {
+        {"the default colours", {}}, {"qt6ct's darker", kQt6ctDarker}, {"GTK's dark Adwaita", kGtkAdwaitaDark}};
+    for (const auto& [look, colours] : looks) {
+        Desktop desktop(colours);
+        AppHarness h;
+        ASSERT_TRUE(h.startUp());
+        h.about().hide();
+        QWidget* client = h.main().clientArea();
+        const QImage image = grabbed(client);
+        const qreal ratio = image.devicePixelRatio();
+        // A part of the bar in the image's device pixels, less a margin of
+        // 3 pixels on each side for the edges and the focus cue.
+        const auto inDevicePixels = [&](QWidget* bar, QRect part) {
+            const QRectF r = QRectF(part.translated(bar->mapTo(client, QPoint(0, 0)))).adjusted(3, 3, -3, -3);
+            return QRect(QPoint(static_cast<int>(std::ceil(r.left() * ratio)), static_cast<int>(std::ceil(r.top() * ratio))),
+                         QPoint(static_cast<int>(std::floor(r.right() * ratio)) - 1,
+                                static_cast<int>(std::floor(r.bottom() * ratio)) - 1));
+        };
+        for (const int channel : {5, 2}) {
+            auto* bar = static_cast<QScrollBar*>(h.volume(channel).widget());
+            SCOPED_TRACE(std::string(look) + ", " + h.title(channel).caption() + " at " +
+                         std::to_string(h.volume(channel).value()) + ", ratio " + std::to_string(ratio));
+            const QRect thumb = inDevicePixels(bar, scrollBarPart(bar, QStyle::SC_ScrollBarSlider));
+            const QRect trough = inDevicePixels(bar, scrollBarPart(bar, QStyle::SC_ScrollBarAddPage));
+            ASSERT_FALSE(thumb.isEmpty());
+            ASSERT_FALSE(trough.isEmpty());
+            const QRgb thumbColour = commonestColour(image, thumb);
+            const QRgb troughColour = commonestColour(image, trough);
+            const double measured = contrast(thumbColour, troughColour);
+            RecordProperty(std::string(look) + " " + std::to_string(channel),
+                           QColor(thumbColour).name().toStdString() + " on " +
+                               QColor(troughColour).name().toStdString() + ": " + std::to_string(measured));
+            EXPECT_GE(measured, 3.0) << "thumb " << QColor(thumbColour).name().toStdString() << " on trough "
+                                     << QColor(troughColour).name().toStdString();
         }
     }
 }

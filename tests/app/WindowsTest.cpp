@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QTest>
 #include <QWidget>
 
@@ -93,20 +94,29 @@ TEST(Splash, AboutReopenedThroughTheMenuBeforeTheTickIsHiddenByIt) {
 TEST(About, CharacterKeysCloseItOtherKeysDoNot) {
     struct Key {
         Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
         bool closes;
     };
-    const Key keys[] = {{Qt::Key_A, true},      {Qt::Key_5, true},      {Qt::Key_Space, true},
-                        {Qt::Key_Return, true}, {Qt::Key_Escape, true}, {Qt::Key_Backspace, true},
-                        {Qt::Key_Left, false},  {Qt::Key_F5, false},    {Qt::Key_Shift, false}};
+    // Ctrl with a letter yields a control character and closes the window;
+    // Alt (or the logo key) with a letter yields none and leaves it open.
+    const Key keys[] = {{Qt::Key_A, Qt::NoModifier, true},         {Qt::Key_5, Qt::NoModifier, true},
+                        {Qt::Key_Space, Qt::NoModifier, true},     {Qt::Key_Return, Qt::NoModifier, true},
+                        {Qt::Key_Enter, Qt::KeypadModifier, true}, {Qt::Key_Escape, Qt::NoModifier, true},
+                        {Qt::Key_Backspace, Qt::NoModifier, true}, {Qt::Key_A, Qt::ControlModifier, true},
+                        {Qt::Key_A, Qt::ShiftModifier, true},      {Qt::Key_A, Qt::AltModifier, false},
+                        {Qt::Key_V, Qt::AltModifier, false},       {Qt::Key_A, Qt::MetaModifier, false},
+                        {Qt::Key_Left, Qt::NoModifier, false},     {Qt::Key_F5, Qt::NoModifier, false},
+                        {Qt::Key_Shift, Qt::NoModifier, false}};
     AppHarness h;
     ASSERT_TRUE(h.startUp());
     for (const Key& k : keys) {
-        SCOPED_TRACE(QTest::toString(k.key));
+        SCOPED_TRACE(QKeySequence(QKeyCombination(k.modifiers, k.key)).toString().toStdString());
         h.about().show();
         h.about().closeButton().setFocus();
-        typeKey(h.about().closeButton().widget(), k.key);
+        typeKey(h.about().closeButton().widget(), k.key, k.modifiers);
         EXPECT_EQ(h.about().isLoaded(), !k.closes);
     }
+    EXPECT_TRUE(h.shell.addresses.empty());
     // Closing the splash by a key leaves the timer's later tick harmless.
     tick(h);
     EXPECT_FALSE(h.runtime->hasEnded());
@@ -151,6 +161,35 @@ TEST(Instructions, TabGoesPictureVisitCloseAndSpacePressesTheButton) {
     EXPECT_EQ(h.runtime->focusedControl(), &w.closeButton());
     typeKey(w.closeButton().widget(), Qt::Key_Tab);
     EXPECT_EQ(h.runtime->focusedControl(), &w.picture());
+}
+
+// Return, Enter and Space click the command button that has the focus; on
+// the picture Return does nothing.
+TEST(Instructions, ReturnEnterAndSpaceClickTheFocusedButton) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> clickKeys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : clickKeys) {
+        SCOPED_TRACE(QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString());
+        AppHarness h;
+        ASSERT_TRUE(h.startUp());
+        choose(h, h.main().menuInstructions());
+        FrmInstructions& w = h.instructions();
+        ASSERT_EQ(h.runtime->focusedControl(), &w.picture());
+        typeKey(w.picture().widget(), Qt::Key_Return);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(h.shell.addresses.empty()) << "Return on the picture did something";
+
+        w.visitButton().setFocus();
+        typeKey(w.visitButton().widget(), key, modifiers);
+        EXPECT_EQ(h.shell.addresses, std::vector<std::string>{"lullabrook.example"});
+        EXPECT_TRUE(w.isVisible());
+
+        w.closeButton().setFocus();
+        typeKey(w.closeButton().widget(), key, modifiers);
+        EXPECT_FALSE(w.isLoaded());
+        EXPECT_EQ(h.shell.addresses.size(), 1u);
+        EXPECT_TRUE(h.messageBox.shown.empty());
+    }
 }
 
 TEST(HelpPage, ShowsTheSectionsAndTheMixerInItsFrame) {

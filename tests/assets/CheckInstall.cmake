@@ -18,19 +18,26 @@ set(staged "${PREFIX}-destdir")
 set(spaced_prefix "/opt/Lullabrook Test")
 file(REMOVE_RECURSE "${PREFIX}" "${staged}")
 
-# Without a built program, only the data is installed (and checked).
+# Without a built program, only the desktop integration and the data are
+# installed (and checked), one component after the other.
 if(EXISTS "${APP_DIR}/lullabrook")
   set(program TRUE)
-  set(components)
+  set(components all)
 else()
   set(program FALSE)
-  set(components --component data)
+  set(components desktop data)
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" ${components}
-  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "installation failed:\n${output}")
-endif()
+foreach(component IN LISTS components)
+  set(only)
+  if(NOT component STREQUAL "all")
+    set(only --component ${component})
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" ${only}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "installation failed:\n${output}")
+  endif()
+endforeach()
 
 set(problems)
 macro(expect_file path)
@@ -119,6 +126,7 @@ endforeach()
 expect_file("${PREFIX}/share/icons/hicolor/scalable/apps/${id}.svg")
 expect_file("${PREFIX}/share/man/man1/lullabrook.1.gz")
 expect_file("${PREFIX}/share/doc/lullabrook/copyright")
+expect_file("${PREFIX}/share/doc/lullabrook-data/copyright")
 
 # The program in the application folder, the links, and a run through the
 # link in bin/ from another folder.
@@ -142,7 +150,7 @@ endif()
 # Into DESTDIR under another prefix: the entry names the program where the
 # package will put it, in quotes for the space.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${staged}"
-  "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${spaced_prefix}" --component data
+  "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${spaced_prefix}" --component desktop
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 set(desktop "${staged}${spaced_prefix}/share/applications/${id}.desktop")
 if(NOT result EQUAL 0 OR NOT EXISTS "${desktop}")

@@ -207,13 +207,14 @@ struct DescriptorCase {
 };
 
 const DescriptorCase kDescriptors[] = {
-    // The real recordings of surf break every 5.8 to 7.0 s by this measure
-    // (a beach, waves crashing, waves on rocks); heavy surf has the longer
-    // period of the two.
-    {"LightWavesBreakEverySixToSevenSeconds", "Nature Waves Light.wav", "mean swell period, s",
-     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 5.8, 7.2},
-    {"HeavyWavesBreakEverySevenToEightAndAHalfSeconds", "Nature Waves Heavy.wav", "mean swell period, s",
-     [](const auto& x) { return swellPeriod(x, kRate, 2.5); }, 7.2, 8.5},
+    // Real surf washes in every 2 to 4 s over a steady bed (the game loops
+    // of single breakers every 6 to 7 s sound like thunderous surges with
+    // dead air between): the level's peaks, each the highest within a
+    // second either way and 3 dB above the lowest there.
+    {"LightWavesWashInEveryTwoToFourSeconds", "Nature Waves Light.wav", "mean swell period, s",
+     [](const auto& x) { return swellPeriod(x, kRate, 1.0, 3.0); }, 2.0, 4.0},
+    {"HeavyWavesWashInEveryTwoToFourSeconds", "Nature Waves Heavy.wav", "mean swell period, s",
+     [](const auto& x) { return swellPeriod(x, kRate, 1.0, 3.0); }, 2.0, 4.0},
     // A breaker swells and ebbs across the whole spectrum: in the real
     // recordings of surf the level below 400 Hz and the level above 2 kHz
     // go together (correlation 0.82 to 0.93), in steady noise they do not.
@@ -312,7 +313,7 @@ struct ContrastCase {
 };
 
 const ContrastCase kContrasts[] = {
-    {"PinkNoiseHasNoSwells", "LightWavesBreakEverySixToSevenSeconds", "Noise Pink.wav"},
+    {"PinkNoiseHasNoSwells", "LightWavesWashInEveryTwoToFourSeconds", "Noise Pink.wav"},
     {"PinkNoiseDoesNotSwellAcrossTheSpectrum", "LightWavesBreakAcrossTheSpectrum", "Noise Pink.wav"},
     {"HeavyRainHasNoDistinctDrops", "LightRainFallsInDistinctDrops", "Nature rain heavy.wav"},
     {"LightRainIsNotDense", "HeavyRainIsDense", "Nature Rain Light.wav"},

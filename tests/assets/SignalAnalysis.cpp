@@ -393,7 +393,7 @@ std::vector<double> smoothRound(const std::vector<double>& values, std::size_t h
 
 // Frames of a level (dB) that are the highest within `half` frames either
 // side round the loop and stand at least 6 dB above the lowest there.
-std::vector<std::size_t> swellPeaks(const std::vector<double>& level, std::size_t half) {
+std::vector<std::size_t> swellPeaks(const std::vector<double>& level, std::size_t half, double riseDb = 6.0) {
     const std::size_t m = level.size();
     std::vector<std::size_t> peaks;
     for (std::size_t i = 0; i < m; ++i) {
@@ -406,7 +406,7 @@ std::vector<std::size_t> swellPeaks(const std::vector<double>& level, std::size_
             highest = before < level[i] && after <= level[i];
             lowest = std::min({lowest, before, after});
         }
-        if (highest && level[i] - lowest >= 6.0) {
+        if (highest && level[i] - lowest >= riseDb) {
             peaks.push_back(i);
         }
     }
@@ -417,11 +417,11 @@ constexpr double kSwellFrameSeconds = 0.05;
 
 }  // namespace
 
-double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow) {
+double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow, double riseDb) {
     const auto raw = frameLevelsDb(signal, static_cast<std::size_t>(kSwellFrameSeconds * rate));
     // Smoothed over one second, round the loop.
     const auto level = smoothRound(raw, static_cast<std::size_t>(0.5 / kSwellFrameSeconds));
-    const auto peaks = swellPeaks(level, static_cast<std::size_t>(halfWindow / kSwellFrameSeconds));
+    const auto peaks = swellPeaks(level, static_cast<std::size_t>(halfWindow / kSwellFrameSeconds), riseDb);
     return peaks.empty()
                ? 0.0
                : static_cast<double>(raw.size()) * kSwellFrameSeconds / static_cast<double>(peaks.size());

@@ -97,10 +97,10 @@ std::size_t burstsAboveRunningMedian(const std::vector<double>& signal, double r
                                      double medianSeconds, double thresholdDb);
 
 // Mean period in seconds of the slow swells of a sound: peaks of its level
-// (50 ms frames, smoothed over a second) that stand at least 6 dB above the
-// lowest level within halfWindow seconds either side, counted round the
+// (50 ms frames, smoothed over a second) that stand at least riseDb above
+// the lowest level within halfWindow seconds either side, counted round the
 // loop.
-double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow);
+double swellPeriod(const std::vector<double>& signal, double rate, double halfWindow, double riseDb = 6.0);
 
 // The breakers of a recording of surf, found as swellPeriod finds its
 // swells (halfWindow 2.5 s), each with the contour a listener would know it

@@ -127,8 +127,8 @@ TEST_F(AccessibilityE2eTest, TheTreeSaysWhatPlaysAndAPressSwitchesAChannel) {
         EXPECT_FALSE(button->second.has("focusable")) << "a title can take the focus";
         const auto bar = nodes.find("scroll bar:Volume of " + title);
         ASSERT_NE(bar, nodes.end()) << "no scroll bar for the channel";
-        EXPECT_EQ(bar->second.description, playing ? "-19.5 dB" : "Off");
-        EXPECT_EQ(bar->second.value, playing ? "-13" : "-20");
+        EXPECT_EQ(bar->second.description, playing ? "-19.5 dB, playing" : "Off");
+        EXPECT_EQ(bar->second.value, "") << "a number for a screen reader to read in place of the level";
     }
 
     // Once the splash has gone and the mixer has the keyboard, White Noise
@@ -144,7 +144,7 @@ TEST_F(AccessibilityE2eTest, TheTreeSaysWhatPlaysAndAPressSwitchesAChannel) {
     m_listener->skipToNow();
     const std::string on = press("White Noise");
     EXPECT_NE(on.find("accessible-description\tpush button\tWhite Noise\tPlaying"), std::string::npos) << on;
-    EXPECT_NE(on.find("accessible-description\tscroll bar\tVolume of White Noise\t-19.5 dB"),
+    EXPECT_NE(on.find("accessible-description\tscroll bar\tVolume of White Noise\t-19.5 dB, playing"),
               std::string::npos)
         << on;
     EXPECT_TRUE(m_listener->waitFor(
@@ -155,7 +155,7 @@ TEST_F(AccessibilityE2eTest, TheTreeSaysWhatPlaysAndAPressSwitchesAChannel) {
         << "the press did not switch White Noise on; last window: " << m_listener->last();
     nodes = tree();
     EXPECT_EQ(nodes["push button:White Noise"].description, "Playing");
-    EXPECT_EQ(nodes["scroll bar:Volume of White Noise"].value, "-13");
+    EXPECT_EQ(nodes["scroll bar:Volume of White Noise"].description, "-19.5 dB, playing");
     EXPECT_TRUE(nodes["scroll bar:Volume of White Noise"].has("focused"))
         << "the keyboard focus did not move to White Noise's scroll bar, as after a click";
 

@@ -1,6 +1,9 @@
 // One mixer for each user, on a private X display with a window manager and
-// a private sound server: a second start brings the running mixer to the front and ends
-// with status 0, a start after the first was killed starts normally, and two
+// a private sound server: a second start brings the running mixer to the
+// front and ends with status 0, from in front of the splash, from under
+// another program's window and from its minimised state, and it completes
+// the launcher's startup notification; a start after the first was killed
+// starts normally, and two
 // starts at the same moment make one mixer between them. Both starts share
 // one private runtime folder, as two starts of one user share theirs.
 //
@@ -8,9 +11,11 @@
 // times Light Rain plays: once at its default level, never twice.
 
 #include "tests/e2e/DesktopE2eFixture.h"
+#include "tests/e2e/LauncherProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -32,8 +37,9 @@ protected:
 
     // Every start runs the same program with the same runtime folder, as
     // two starts of one user do.
-    Subprocess& start() {
-        m_programs.push_back(launch(programEnvironment(m_server->clientEnvironment())));
+    Subprocess& start(const std::vector<std::string>& launcherVariables = {}) {
+        m_programs.push_back(
+            launch(withVariables(programEnvironment(m_server->clientEnvironment()), launcherVariables)));
         return *m_programs.back();
     }
 
@@ -97,6 +103,93 @@ TEST_F(InstanceE2eTest, aSecondStartBringsTheRunningMixerToTheFrontAndEnds) {
     EXPECT_EQ(m_server->sinkInputs().size(), 1u) << "more than one output stream";
     EXPECT_TRUE(hearLightRainOnce(5s))
         << "Light Rain does not play once; last window: " << m_listener->last();
+    EXPECT_TRUE(first.running()) << "the first instance ended";
+}
+
+// The mixer minimised, or under another program's window that the user
+// clicked last; then a second start, from the desktop's menu (a launcher's
+// startup id with the time of the click, announced with "new:") or from a
+// terminal (none). The mixer is on the screen again, not hidden, above the
+// other window and with the focus, and the launcher sees the startup end
+// ("remove:" with its id).
+TEST_F(InstanceE2eTest, aSecondStartRestoresAMinimisedOrCoveredMixerFocusesItAndEndsTheStartup) {
+    Subprocess& first = start();
+    ASSERT_TRUE(hearLightRainOnce(20s)) << "Light Rain was not heard; last window: " << m_listener->last();
+    const std::optional<TopLevelWindow> mixer = mixerOf(first.pid(), 10s);
+    ASSERT_TRUE(mixer) << "the mixer is not on the screen";
+    // The splash first goes by itself, so that the mixer is alone.
+    ASSERT_TRUE(pollUntil([&] { return m_windows->viewableWindowsOf(first.pid()).size() == 1; }, 15s))
+        << "the splash did not go";
+    LauncherProbe desktop(m_session->displayName());
+    unsigned long cover = 0;
+
+    // Where the mixer is: whether it is on the screen, not hidden, in front
+    // of the other window (the later of the two in the stacking order) and
+    // focused.
+    const auto hidden = [&] {
+        const auto state = desktop.netWmState(mixer->id);
+        return std::find(state.begin(), state.end(), "_NET_WM_STATE_HIDDEN") != state.end();
+    };
+    const auto describe = [&] {
+        bool viewable = false, inFront = true;
+        for (const TopLevelWindow& w : m_windows->topLevelWindows()) {
+            if (w.id == mixer->id)
+                viewable = w.viewable, inFront = true;
+            else if (w.id == cover && w.viewable)
+                inFront = false;
+        }
+        const bool focused = m_windows->focusedTopLevel() == mixer->id;
+        return std::string(viewable ? "on the screen" : "not on the screen") + (hidden() ? ", hidden" : "") +
+               (inFront ? ", in front" : ", behind the other window") + (focused ? ", focused" : ", not focused");
+    };
+    const std::string atFront = "on the screen, in front, focused";
+
+    const struct {
+        const char* name;
+        bool minimise;  // else covered
+        bool fromMenu;  // else from a terminal
+    } cases[] = {
+        {"minimised, from the menu", true, true},
+        {"covered, from the menu", false, true},
+        {"minimised, from a terminal", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.minimise) {
+            desktop.requestMinimise(mixer->id);
+            ASSERT_TRUE(pollUntil([&] { return hidden() && describe().starts_with("not on the screen"); }, 10s))
+                << "the mixer was not minimised: " << describe();
+        } else {
+            cover = desktop.openWindow("Another program", mixer->x - 20, mixer->y - 20, mixer->width + 40,
+                                       mixer->height + 40);
+            ASSERT_TRUE(pollUntil([&] { return describe().find("behind") != std::string::npos; }, 10s))
+                << "the other window does not cover the mixer: " << describe();
+            // The user works in the other program last.
+            m_session->click(cover, 10, 10);
+            ASSERT_TRUE(m_session->waitForFocus(cover, 10s)) << "the other window did not take the focus";
+        }
+        const std::string startupId = c.fromMenu ? desktop.announceStartup("Lullabrook") : "";
+        Subprocess& second = start(c.fromMenu ? std::vector<std::string>{"DESKTOP_STARTUP_ID=" + startupId}
+                                              : std::vector<std::string>{});
+        const std::optional<int> status = second.waitFor(15s);
+        ASSERT_TRUE(status) << "the second start did not end";
+        EXPECT_EQ(*status, 0);
+
+        EXPECT_TRUE(pollUntil([&] { return describe() == atFront; }, 10s)) << "the mixer is " << describe();
+        if (c.fromMenu) {
+            const std::string removal = "remove: ID=" + startupId;
+            EXPECT_TRUE(pollUntil(
+                [&] {
+                    const auto seen = desktop.startupMessages();
+                    return std::find(seen.begin(), seen.end(), removal) != seen.end();
+                },
+                10s))
+                << "the startup was not ended with \"" << removal << "\"; messages seen: "
+                << ::testing::PrintToString(desktop.startupMessages());
+        }
+    }
+    EXPECT_EQ(windowsNotOf(first.pid()), 0u) << "a second start opened a window";
+    EXPECT_EQ(m_server->sinkInputs().size(), 1u) << "more than one output stream";
     EXPECT_TRUE(first.running()) << "the first instance ended";
 }
 

@@ -1,10 +1,11 @@
-// The program as the Debian package installs it, unpacked by the package
-// test with dpkg -x: started through /usr/bin/lullabrook of the unpacked
-// tree from another folder, on a private X display with a window manager and
-// a private sound server. It finds its recordings through the links of its application
-// folder, plays Light Rain, shows the mixer with the window class that the
-// packaged desktop entry names, and ends with status 0 when the mixer is
-// closed.
+// The program as the Debian packages install it, lullabrook and
+// lullabrook-data unpacked by the package test with dpkg -x into one clean
+// folder: started through /usr/bin/lullabrook of the unpacked tree from
+// another folder, on a private X display with a window manager and a private
+// sound server. It finds the recordings of the data package through the
+// links of its application folder, plays Light Rain, shows the mixer with
+// the window class that the packaged desktop entry names, and ends with
+// status 0 when the mixer is closed.
 
 #include "tests/e2e/DesktopSession.h"
 #include "tests/support/PulseServer.h"
@@ -51,7 +52,7 @@ TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
     if (!PulseServer::installed() || !Subprocess::onPath("xprop"))
         GTEST_SKIP() << "pulseaudio or xprop is not installed";
     ASSERT_TRUE(fs::exists(kRoot / "usr/bin/lullabrook"))
-        << "no unpacked package: run the test Package.* first";
+        << "no unpacked packages: run the test Package.* first";
     DesktopSession session;
     WindowProbe& windows = session.windows();
     PulseServer server;

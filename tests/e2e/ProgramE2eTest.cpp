@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +286,48 @@ TEST_F(ProgramE2eTest, helpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
             << key << " did not close the About window";
         ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer did not get the keyboard back";
     }
+    EXPECT_TRUE(m_program->running());
+}
+
+// Return on a focused command button clicks it: the Instructions window's
+// visit button opens the web site, its Close button closes the window. In
+// About, Alt with a letter yields no character and leaves the window open:
+// a click on its visit button after the chord still finds it there (and
+// opens the web site), and Ctrl with a letter, which yields one, closes it.
+TEST_F(ProgramE2eTest, returnClicksTheFocusedButtonAndAltWithALetterLeavesAboutOpen) {
+    std::vector<TopLevelWindow> windows;
+    TopLevelWindow mixer;
+    ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
+    ASSERT_TRUE(pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == 1; }, 30s))
+        << "the splash did not go";
+    ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer does not have the focus after the splash";
+    const auto openedCount = [&] {
+        const std::string opened = m_folder->opened();
+        return std::count(opened.begin(), opened.end(), '\n');
+    };
+
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"alt+h", "i"}));
+    const std::optional<TopLevelWindow> instructions = waitForSecondWindow(mixer.id, 10s);
+    ASSERT_TRUE(instructions) << "Help > Instructions did not bring up the window with the focus";
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"Tab", "Return"}));
+    EXPECT_TRUE(pollUntil([&] { return openedCount() == 1; }, 10s)) << "Return did not press the visit button";
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"Tab", "Return"}));
+    EXPECT_TRUE(pollUntil([&] { return !m_windows->exists(instructions->id); }, 5s))
+        << "Return did not press Close";
+    ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer did not get the keyboard back";
+
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"alt+h", "a"}));
+    const std::optional<TopLevelWindow> about = waitForSecondWindow(mixer.id, 10s);
+    ASSERT_TRUE(about) << "Help > About did not bring up the About window with the focus";
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"alt+x"}));
+    // The middle of the visit button (the frame at 8, 8; the button at 136,
+    // 168 in it, 257 by 41).
+    m_session->click(about->id, 8 + 136 + 128, 8 + 168 + 20);
+    EXPECT_TRUE(pollUntil([&] { return openedCount() == 2; }, 10s))
+        << "the visit button was not there to click after Alt+x";
+    EXPECT_TRUE(m_windows->exists(about->id)) << "Alt+x closed the About window";
+    ASSERT_NO_FATAL_FAILURE(typeKeys({"ctrl+x"}));
+    EXPECT_TRUE(pollUntil([&] { return !m_windows->exists(about->id); }, 5s)) << "Ctrl+x did not close About";
     EXPECT_TRUE(m_program->running());
 }
 

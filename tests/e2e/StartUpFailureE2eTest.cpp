@@ -88,11 +88,18 @@ TEST_F(StartUpFailureE2eTest, aServerWithoutAnOutputEndsWithNoSoundSystem) {
 }
 
 // No sound server answers and the only sound driver allowed is the one that
-// needs it: no sound system can be made at all.
+// needs it: no sound system can be made at all. Standard error says why,
+// after the fixed message.
 TEST_F(StartUpFailureE2eTest, noSoundServerEndsWithDirectSoundNotInstalled) {
     startProgram(
         {"PULSE_SERVER=unix:" + (m_folder->path() / "no-server").string(), "SDL_AUDIODRIVER=pulseaudio"});
     expectMessageThenEnd("Unable to Continue, Direct Sound not installed.", 1);
+    const std::string errorOutput = readFile(errorFile());
+    EXPECT_NE(errorOutput.find("Unable to Continue, Direct Sound not installed. (Sound output unavailable: "),
+              std::string::npos)
+        << errorOutput;
+    EXPECT_NE(errorOutput.find("; no sound server answered: Connection refused)"), std::string::npos)
+        << errorOutput;
 }
 
 // A cursor file that is no file to read: a FIFO, which would block its

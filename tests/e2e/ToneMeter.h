@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <vector>
 
 namespace lullabrook::test {
@@ -17,7 +18,7 @@ public:
     // samples [from, from + count), recorded at rate samples per second.
     static double amplitude(const std::vector<float>& samples, std::size_t from, std::size_t count,
                             double frequency, double rate) {
-        const double omega = 2.0 * M_PI * frequency / rate;
+        const double omega = 2.0 * std::numbers::pi * frequency / rate;
         const double coefficient = 2.0 * std::cos(omega);
         double s1 = 0.0, s2 = 0.0;
         for (std::size_t i = from; i < from + count; ++i) {

@@ -180,4 +180,19 @@ void WindowProbe::sendCloseRequest(unsigned long window) {
     XFlush(m_display);
 }
 
+double WindowProbe::shareOfColour(unsigned long window, int x, int y, int width, int height,
+                                  unsigned long rgb) {
+    XImage* image = XGetImage(m_display, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    // The tests' display has 24-bit TrueColor: a pixel value is 0xRRGGBB.
+    long matching = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            matching += (XGetPixel(image, column, row) & 0xFFFFFFul) == rgb;
+    XDestroyImage(image);
+    return static_cast<double>(matching) / (static_cast<double>(width) * height);
+}
+
 }  // namespace lullabrook::test

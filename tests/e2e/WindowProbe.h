@@ -45,6 +45,12 @@ public:
     // destroyed).
     bool exists(unsigned long window);
 
+    // The share (0 to 1) of the pixels in the rectangle of the window
+    // (x, y, width, height in the window's own pixels) whose colour is
+    // exactly rgb (0xRRGGBB), as the screen shows them; 0 when the window
+    // cannot be read.
+    double shareOfColour(unsigned long window, int x, int y, int width, int height, unsigned long rgb);
+
     // Sends WM_PROTOCOLS / WM_DELETE_WINDOW to the window, the message a
     // window manager sends when the user asks to close it. The window stays
     // the program's to close or keep.

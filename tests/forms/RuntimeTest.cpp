@@ -46,10 +46,8 @@ TEST(Conversions, ToInt16TakesTheNearestWithHalvesToEven) {
 }
 
 TEST(Conversions, SixteenBitArithmeticOverflowsIntoError6) {
-    EXPECT_EQ(add16(32000, 767), 32767);
     EXPECT_EQ(sub16(0, -20), 20);
     EXPECT_EQ(mul16(150, -19), -2850);
-    EXPECT_EQ(errorNumberOf([] { add16(32767, 1); }), 6);
     EXPECT_EQ(errorNumberOf([] { sub16(-32768, 1); }), 6);
     EXPECT_EQ(errorNumberOf([] { mul16(-32768, -1); }), 6);
     EXPECT_EQ(errorNumberOf([] { mul16(200, 200); }), 6);

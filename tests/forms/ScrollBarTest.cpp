@@ -274,10 +274,11 @@ TEST_F(ScrollBarTest, BarsOfTheSameColoursPaintWithOnePaletteInEveryLoad) {
         return recorder->painted.empty() ? QPalette() : recorder->painted.back();
     };
     const QPalette first = paletteOf(0);
-    // The thumb in the darker button colour on a pale trough.
+    // The style draws in the window's colours (the trough and the thumb
+    // are the widget's own).
     const QPalette window = form.clientArea()->palette();
-    EXPECT_EQ(first.color(QPalette::Button), window.color(QPalette::Button).darker(125));
-    EXPECT_EQ(first.color(QPalette::Window), window.color(QPalette::Window).lighter(108));
+    EXPECT_EQ(first.color(QPalette::Button), window.color(QPalette::Button));
+    EXPECT_EQ(first.color(QPalette::Window), window.color(QPalette::Window));
     EXPECT_EQ(paletteOf(1).cacheKey(), first.cacheKey()) << "two bars of one window";
     form.unload();
     bars.clear();

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <numeric>
 #include <random>
 #include <string>
@@ -78,8 +79,8 @@ std::vector<std::int16_t> countingRecording(std::size_t length) {
 std::vector<std::int16_t> tone(double frequency, double amplitude, std::size_t length) {
     std::vector<std::int16_t> r(length);
     for (std::size_t i = 0; i < length; ++i)
-        r[i] = static_cast<std::int16_t>(
-            std::lrint(32768.0 * amplitude * std::sin(2 * M_PI * frequency * double(i) / kMixRate)));
+        r[i] = static_cast<std::int16_t>(std::lrint(
+            32768.0 * amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / kMixRate)));
     return r;
 }
 
@@ -194,9 +195,9 @@ TEST(MixRenderer, VoicesAreSummedAndTheSumIsLimited) {
 class HighPass3k {
 public:
     HighPass3k() {
-        const double w = std::tan(M_PI * 3000.0 / kMixRate);
+        const double w = std::tan(std::numbers::pi * 3000.0 / kMixRate);
         for (int k = 0; k < 3; ++k) {
-            const double q = 1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / 12.0));
+            const double q = 1.0 / (2.0 * std::cos(std::numbers::pi * (2 * k + 1) / 12.0));
             const double norm = 1.0 / (1.0 + w / q + w * w);
             Section& s = m_sections[k];
             s.b0 = norm;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <span>
 #include <string>
@@ -100,7 +101,7 @@ protected:
         for (std::size_t i = 0; i < x.size(); ++i) {
             const bool loud = i >= kLoudFrom && i < kLoudFrom + c.length;
             const float wave =
-                c.noise ? noise(random) : float(std::sin(2 * M_PI * 441.0 * double(i) / kRate));
+                c.noise ? noise(random) : float(std::sin(2 * std::numbers::pi * 441.0 * double(i) / kRate));
             x[i] = wave * (loud ? c.peak : 0.3f);
         }
         if (c.length == 1)

@@ -10,6 +10,7 @@
 
 #include "product/Product.h"
 #include "tests/support/SoundServer.h"
+#include "tests/support/TwoVoices.h"
 
 #include <gtest/gtest.h>
 
@@ -62,29 +63,6 @@ private:
     std::atomic<std::uint64_t> m_progress{0};
 };
 
-// Two recordings: a 441 Hz tone and a loop of noise that wraps every 7001
-// samples, so that a frame out of place shows.
-struct Recordings {
-    std::vector<std::int16_t> tone = std::vector<std::int16_t>(kMixRate);
-    std::vector<std::int16_t> noise = std::vector<std::int16_t>(7001);
-    Recordings() {
-        for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = static_cast<std::int16_t>(
-                std::lrint(14000 * std::sin(2 * M_PI * 441.0 * double(i) / kMixRate)));
-        std::mt19937 random(3);
-        std::uniform_int_distribution<int> sample(-8000, 8000);
-        for (auto& s : noise)
-            s = static_cast<std::int16_t>(sample(random));
-    }
-    MixSnapshot controls() const {
-        MixSnapshot c;
-        c.voices = 2;
-        c.data[0] = {tone.data(), static_cast<std::uint32_t>(tone.size())};
-        c.data[1] = {noise.data(), static_cast<std::uint32_t>(noise.size())};
-        return c;
-    }
-};
-
 // A value from "pactl list sink-inputs" or "pactl list sinks": the first
 // number after label.
 std::optional<double> pactlNumber(const std::string& text, const std::string& label) {
@@ -114,9 +92,9 @@ protected:
 };
 
 TEST_P(PulseStreamE2e, IsNamedForTheProgramAndKeepsASecondQueuedThroughRewrites) {
-    const Recordings recordings;
+    const test::TwoVoices recordings;
     TestSource source;
-    MixSnapshot controls = recordings.controls();
+    MixSnapshot controls = recordings.silent();
     controls.generation = 1;
     controls.control[0] = {true, -600, 0, 0};
     source.publish(controls);
@@ -202,10 +180,10 @@ std::vector<std::int16_t> offlineRender(const std::vector<PulseStream::Effect>& 
 }
 
 TEST_P(PulseStreamE2e, TheSinkPlaysTheOfflineRenderOfTheChangesWhereTheyTookEffect) {
-    const Recordings recordings;
+    const test::TwoVoices recordings;
     TestSource source;
     std::map<std::uint64_t, MixSnapshot> published;
-    MixSnapshot controls = recordings.controls();
+    MixSnapshot controls = recordings.silent();
     auto publish = [&] {
         ++controls.generation;
         published[controls.generation] = controls;

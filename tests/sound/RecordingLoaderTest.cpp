@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
 #include <filesystem>
@@ -261,6 +262,30 @@ TEST(RecordingLoader, MissingFileAndFolderGiveTheirOwnErrors) {
     } catch (const RuntimeError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::BadFileFormat);
         EXPECT_NE(error.description().find("folder"), std::string::npos) << error.description();
+    }
+}
+
+// A FIFO would keep a plain reader waiting for a writer, and a link to a
+// device would never end: both are refused at once, saying what they are.
+TEST(RecordingLoader, AFileThatIsNotRegularIsRefusedSayingWhatItIs) {
+    TempFolder folder;
+    const std::string fifo = folder.path() + "/fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = folder.path() + "/zero.wav";
+    std::filesystem::create_symlink("/dev/zero", device);
+    const struct {
+        std::string path;
+        const char* cause;
+    } cases[] = {{fifo, "not a regular file (a FIFO)"}, {device, "not a regular file (a device)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            loadRecording(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(error.number(), ErrorNumber::BadFileFormat);
+            EXPECT_EQ(error.description(), "Bad file format: " + c.path + ": " + c.cause);
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <numbers>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -69,14 +70,14 @@ Fit fitTones(const std::vector<float>& x) {
     for (double f : {kToneA, kToneB}) {
         double c = 0, s = 0;
         for (std::size_t i = 0; i < x.size(); ++i) {
-            const double w = 2 * M_PI * f * double(i) / kMixRate;
+            const double w = 2 * std::numbers::pi * f * double(i) / kMixRate;
             c += x[i] * std::cos(w);
             s += x[i] * std::sin(w);
         }
         c *= 2.0 / double(x.size());
         s *= 2.0 / double(x.size());
         for (std::size_t i = 0; i < x.size(); ++i) {
-            const double w = 2 * M_PI * f * double(i) / kMixRate;
+            const double w = 2 * std::numbers::pi * f * double(i) / kMixRate;
             residual[i] -= c * std::cos(w) + s * std::sin(w);
         }
         (f == kToneA ? fit.amplitudeA : fit.amplitudeB) = std::hypot(c, s);

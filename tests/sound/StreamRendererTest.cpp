@@ -3,15 +3,14 @@
 // controls change at P1, P2, ...; and the stream's sample conversion.
 
 #include "sound/mix/StreamRenderer.h"
+#include "tests/support/TwoVoices.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,33 +30,6 @@ TEST(StreamRenderer, SamplesRoundToTheNearestAndClampToSixteenBits) {
     for (const Case& c : cases)
         EXPECT_EQ(toStreamSample(c.in), c.out) << c.in * 32768 << " / 32768";
 }
-
-// Two voices: a tone and a loop of noise shorter than a second, so that
-// the noise wraps within every case.
-class Voices {
-public:
-    Voices() : m_tone(kMixRate), m_noise(7001) {
-        for (std::size_t i = 0; i < m_tone.size(); ++i)
-            m_tone[i] = static_cast<std::int16_t>(
-                std::lrint(12000 * std::sin(2 * M_PI * 441.0 * double(i) / kMixRate)));
-        std::mt19937 random(7);
-        std::uniform_int_distribution<int> sample(-9000, 9000);
-        for (auto& s : m_noise)
-            s = static_cast<std::int16_t>(sample(random));
-    }
-
-    MixSnapshot silent() const {
-        MixSnapshot c;
-        c.voices = 2;
-        c.data[0] = {m_tone.data(), static_cast<std::uint32_t>(m_tone.size())};
-        c.data[1] = {m_noise.data(), static_cast<std::uint32_t>(m_noise.size())};
-        return c;
-    }
-
-private:
-    std::vector<std::int16_t> m_tone;
-    std::vector<std::int16_t> m_noise;
-};
 
 // One change of the controls in a case: the queue is rendered ahead up to
 // queuedTo, the server has played up to playedTo, then the controls change
@@ -105,7 +77,7 @@ constexpr std::uint64_t kLength = 5 * kMixRate;
 // last sample written there, as the server keeps it. Each change is made
 // from what the renderer kept, then the queue is filled again up to the
 // next change's queuedTo (at last up to kLength).
-std::vector<std::int16_t> rewritten(const Voices& voices, const Scenario& scenario,
+std::vector<std::int16_t> rewritten(const test::TwoVoices& voices, const Scenario& scenario,
                                     std::vector<std::uint64_t>& effective) {
     StreamRenderer renderer(kQueue, scenario.changeRoom);
     MixSnapshot controls = voices.silent();
@@ -132,7 +104,7 @@ std::vector<std::int16_t> rewritten(const Voices& voices, const Scenario& scenar
 // The same controls changing at the given positions, in one straight render
 // through renderMix (a change at a position that a later change moved back
 // over never takes effect).
-std::vector<std::int16_t> straight(const Voices& voices, const Scenario& scenario,
+std::vector<std::int16_t> straight(const test::TwoVoices& voices, const Scenario& scenario,
                                    const std::vector<std::uint64_t>& at) {
     struct Step {
         std::uint64_t position;
@@ -188,7 +160,7 @@ const Scenario kScenarios[] = {
 class StreamRendererRewrite : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(StreamRendererRewrite, EqualsOneStraightRenderWithTheChangesWhereTheyTookEffect) {
-    const Voices voices;
+    const test::TwoVoices voices;
     std::vector<std::uint64_t> effective;
     const std::vector<std::int16_t> got = rewritten(voices, GetParam(), effective);
     for (std::size_t i = 0; i < effective.size(); ++i) {
@@ -214,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamRendererRewrite, ::testing::ValuesIn(kScen
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StreamRenderer, StateAtAPositionIsTheStraightRendersStateThere) {
-    const Voices voices;
+    const test::TwoVoices voices;
     MixSnapshot controls = voices.silent();
     playBoth(controls);
     StreamRenderer renderer(kQueue);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,7 @@ inline std::vector<unsigned char> encodeSamples(const std::vector<double>& sampl
 inline std::vector<double> sineWave(double frequency, double amplitude, int rate, std::size_t frames) {
     std::vector<double> out(frames);
     for (std::size_t i = 0; i < frames; ++i)
-        out[i] = amplitude * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate);
+        out[i] = amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate);
     return out;
 }
 
