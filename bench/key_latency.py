@@ -28,10 +28,10 @@ parts of a cycle).
 When is a monitor sample heard? A sink renders its audio ahead of its clock
 by at most its latency and hands each piece to its monitor as it renders it
 (PulseAudio's null sink), or hands the monitor each quantum of its graph as
-the quantum starts to play (PipeWire). So over the whole recording, arrival
-time minus sample number / rate is smallest for the pieces rendered furthest
-ahead, and sample n is heard at that smallest offset + n / rate + the sink's
-configured latency (PipeWire states 0 for its null sink). This is the model
+the quantum starts to play (PipeWire). So over a stretch of the recording (2 s
+either side of each key), arrival time minus sample number / rate is
+smallest for the pieces rendered furthest ahead, and sample n is heard at
+that smallest offset + n / rate + the sink's configured latency (PipeWire states 0 for its null sink). This is the model
 bench/gain_latency checks against the server's own timing, with clicks of
 its own: within 0.5 ms on PulseAudio with 500 ms pieces, within 4 ms on
 PipeWire with pieces of a quantum.
@@ -89,7 +89,7 @@ recorder = subprocess.Popen(
      "--latency=%d" % (4 * recorder_frames)],
     stdout=subprocess.PIPE, bufsize=0)
 data = bytearray()
-offset = [math.inf]  # smallest arrival time - sample time, in seconds
+arrivals = []  # (arrival time, arrival time - sample time at the piece's end), in seconds
 lock = threading.Lock()
 
 
@@ -102,7 +102,7 @@ def record():
             return
         with lock:
             data.extend(piece)
-            offset[0] = min(offset[0], now - (len(data) // 4) / rate)
+            arrivals.append((now, now - (len(data) // 4) / rate))
 
 
 reader = threading.Thread(target=record, daemon=True)
@@ -143,7 +143,15 @@ x11.XCloseDisplay(display)
 with lock:
     n = len(data) // 4
     x = struct.unpack("<%df" % n, bytes(data[:4 * n]))
-    arrival_offset = offset[0]
+
+
+def arrival_offset(at):
+    """The smallest arrival time - sample time over the pieces that arrived
+    within 2 s of at: local, so that a piece the server dropped or a hole it
+    filled (a loaded machine's) shifts only the changes near it."""
+    near = [o for t, o in arrivals if abs(t - at) <= 2.0]
+    return min(near) if near else math.inf
+
 
 latency_s = configured_us * 1e-6
 window = 50
@@ -157,7 +165,7 @@ def level(end):
     return math.sqrt(max(squares[end] - squares[end - window], 0.0) / window)
 
 
-first_key = int((keys[0][1] - arrival_offset - latency_s) * rate)
+first_key = int((keys[0][1] - arrival_offset(keys[0][1]) - latency_s) * rate)
 levels = sorted(level(i) for i in range(max(first_key, window), n, window))
 full = levels[int(len(levels) * 0.9)] if levels else 0.0
 half = full / 2
@@ -165,7 +173,7 @@ ramp_half = 0.005
 results = []
 problems = []
 for name, at in keys:
-    a = (at - arrival_offset - latency_s) * rate  # the sample the sink plays at the key
+    a = (at - arrival_offset(at) - latency_s) * rate  # the sample the sink plays at the key
     i = int(a)
     if i < window or i + rate // 2 >= n:
         problems.append("%s at %.3f s outside the recording" % (name, at))

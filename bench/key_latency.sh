@@ -32,19 +32,21 @@ while (($#)); do
 done
 build=${1:-build}
 if [[ "$server" == both ]]; then
-  "$here/key_latency.sh" --server pulseaudio --stress "$stress" --runs "$runs" "$build"
-  "$here/key_latency.sh" --server pipewire --stress "$stress" --runs "$runs" "$build"
-  exit
+  status=0
+  "$here/key_latency.sh" --server pulseaudio --stress "$stress" --runs "$runs" "$build" || status=1
+  "$here/key_latency.sh" --server pipewire --stress "$stress" --runs "$runs" "$build" || status=1
+  exit "$status"
 fi
 case "$server" in
   pulseaudio | pipewire) ;;
   *) echo "no sound server '$server': pulseaudio, pipewire or both" >&2; exit 2 ;;
 esac
 if ((runs > 1)); then
+  status=0
   for ((run = 1; run <= runs; run++)); do
-    "$here/key_latency.sh" --server "$server" --stress "$stress" --runs 1 "$build"
+    "$here/key_latency.sh" --server "$server" --stress "$stress" --runs 1 "$build" || status=1
   done
-  exit
+  exit "$status"
 fi
 
 program="$build/bin/lullabrook"
