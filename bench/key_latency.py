@@ -31,10 +31,14 @@ by at most its latency and hands each piece to its monitor as it renders it
 the quantum starts to play (PipeWire). So over a stretch of the recording (2 s
 either side of each key), arrival time minus sample number / rate is
 smallest for the pieces rendered furthest ahead, and sample n is heard at
-that smallest offset + n / rate + the sink's configured latency (PipeWire states 0 for its null sink). This is the model
-bench/gain_latency checks against the server's own timing, with clicks of
-its own: within 0.5 ms on PulseAudio with 500 ms pieces, within 4 ms on
-PipeWire with pieces of a quantum.
+that smallest offset + n / rate + the sink's configured latency (PipeWire
+states 0 for its null sink). This is the model bench/gain_latency checks
+against the server's own timing, with clicks of its own: within 0.5 ms on
+PulseAudio with 500 ms pieces, within 4 ms on PipeWire with pieces of a
+quantum. A server whose clock falls behind real time (a PipeWire graph
+that cannot keep up on a loaded machine, playing quanta of silence) moves
+the offset within the stretch: a change then seems to come before its key,
+and such a run is reported as not measured rather than given a figure.
 
 When is a change heard? Every change is a 10 ms raised-cosine ramp. The
 noise's level at 0 dB (the 90th percentile of 50-sample windows) is 30 dB
