@@ -16,6 +16,9 @@ constexpr std::size_t kFrameBytes = sizeof(std::int16_t);
 // Beyond this age (microseconds) the read index's timestamp is taken as
 // wrong rather than as a server that took that long to answer.
 constexpr pa_usec_t kMaxAnswerAge = 200000;
+// Beyond this configured latency of the sink (microseconds) the figure is
+// taken as wrong: a rewrite goes no further past the read index for it.
+constexpr pa_usec_t kMaxSinkLatency = 200000;
 
 // The main loop's lock, held for a scope.
 class LoopLock {
@@ -270,9 +273,12 @@ void PulseStream::rewrite() {
         return;
     m_readIndex = std::max<std::uint64_t>(
         m_readIndex, static_cast<std::uint64_t>(std::max<std::int64_t>(timing->read_index, 0)) / kFrameBytes);
-    std::uint64_t margin = kMarginFrames;
-    if (timing->sink_usec < static_cast<pa_usec_t>(kThinSink.count()))
-        margin += kServerPieceFrames;
+    // Past the read index by the margin and the sink's latency (see
+    // kMarginFrames): the server configures what the stream asks for, or
+    // more on a sink that cannot go that low.
+    const pa_usec_t configured = std::min(timing->configured_sink_usec, kMaxSinkLatency);
+    std::uint64_t margin =
+        kMarginFrames + std::max<std::uint64_t>(kSinkLatencyFrames, configured * kMixRate / PA_USEC_PER_SEC);
     // The server may have played on since it read its index: by the time
     // the answer has been waited for (a loaded machine can hold it up for
     // tens of milliseconds), as many frames as have passed since.

@@ -25,10 +25,11 @@ struct pa_time_event;
 // The stream: 22050 Hz mono S16LE (a null sink at that rate records it bit
 // for bit), named for the program, with its icon and media role, on the
 // default sink and free to be moved (so the default sink is followed).
-// Buffer attributes: tlength 1 s, minreq 480 ms, prebuf 10 ms, without
-// ADJUST_LATENCY: PulseAudio then asks the sink for a latency of
-// tlength - 2 x minreq = 40 ms, and sends a request for more data each time
-// 480 ms have been played.
+// Buffer attributes: tlength 1 s, minreq 495 ms, prebuf 10 ms, without
+// ADJUST_LATENCY: the server then asks the sink for a latency of
+// tlength - 2 x minreq = 10 ms (PipeWire: a node latency of 10 ms, so a
+// graph quantum of at most that), and sends a request for more data each
+// time 495 ms have been played.
 //
 // Threads: open() and the destructor on the caller's thread (the sound
 // layer's service thread); changed() and failed() from any thread; the
@@ -63,17 +64,21 @@ public:
 
     // Buffer attributes in frames at kMixRate.
     static constexpr std::uint32_t kTargetFrames = kMixRate;                // tlength: 1 s
-    static constexpr std::uint32_t kRequestFrames = kMixRate * 480 / 1000;  // minreq: 480 ms
+    static constexpr std::uint32_t kRequestFrames = kMixRate * 495 / 1000;  // minreq: 495 ms
     static constexpr std::uint32_t kPrebufFrames = kMixRate / 100;          // prebuf: 10 ms
+    // The sink latency the stream asks for (tlength - 2 x minreq): 10 ms
+    // (222 frames). The sink plays what it has taken from the read index up
+    // to this much later, so it is part of what a listener waits for.
+    static constexpr std::uint32_t kSinkLatencyFrames = kTargetFrames - 2 * kRequestFrames;
     // A rewrite starts this far past the server's read index: 10 ms, the
-    // time for the written data to reach the server with room to spare.
+    // time for the written data to reach the server with room to spare, and
+    // beyond that the sink's latency (the larger of kSinkLatencyFrames and
+    // what the server configured): while the rewrite is on its way the sink
+    // may take one more piece of at most that from the read index
+    // (PulseAudio's sink renders up to its latency ahead; PipeWire's graph
+    // takes a quantum ahead of the read index it reports, and its quantum is
+    // at most the shortest latency a stream asks for).
     static constexpr std::uint32_t kMarginFrames = kMixRate / 100;
-    // When the sink reports less than kThinSink of latency (PipeWire's null
-    // sink says 0), its graph still takes a quantum ahead of the read index
-    // it reports: one more piece of this many frames (512, 23 ms, the
-    // graph's default quantum) keeps a rewrite clear of it.
-    static constexpr std::uint32_t kServerPieceFrames = 512;
-    static constexpr std::chrono::microseconds kThinSink{8000};
     // At most one rewrite per this interval; the first change after a quiet
     // spell is rewritten at once.
     static constexpr std::chrono::milliseconds kRewriteInterval{100};

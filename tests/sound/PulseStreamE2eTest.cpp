@@ -117,7 +117,8 @@ TEST_P(PulseStreamE2e, IsNamedForTheProgramAndKeepsASecondQueuedThroughRewrites)
     if (GetParam() == SoundServerKind::PulseAudio) {
         const auto configured = pactlNumber(m_server->pactl({"list", "sinks"}).output, "configured");
         ASSERT_TRUE(configured);
-        EXPECT_NEAR(*configured / 1000, 40, 1) << "ms of sink latency asked for";
+        EXPECT_NEAR(*configured / 1000, PulseStream::kSinkLatencyFrames * 1000.0 / kMixRate, 1)
+            << "ms of sink latency asked for";
     }
 
     // Changes every 50 to 150 ms for three seconds: the queue is rewritten
@@ -142,7 +143,7 @@ TEST_P(PulseStreamE2e, IsNamedForTheProgramAndKeepsASecondQueuedThroughRewrites)
         const auto& e = effects[i];
         EXPECT_GE(e.queueEnd - e.readIndex, PulseStream::kTargetFrames - PulseStream::kRequestFrames - 441)
             << "frames queued at rewrite " << i;
-        EXPECT_GE(e.position, e.readIndex + PulseStream::kMarginFrames);
+        EXPECT_GE(e.position, e.readIndex + PulseStream::kMarginFrames + PulseStream::kSinkLatencyFrames);
     }
     if (GetParam() == SoundServerKind::PulseAudio) {
         const auto queued = pactlNumber(sinkInputsLong(), "Buffer Latency");
