@@ -155,9 +155,21 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
 }
 
 CommandLine CommandLine::leftOverByQt(const std::vector<std::string>& remaining) {
-    if (remaining.empty())
-        return {};
-    return refuse("unexpected argument '" + remaining.front() + "'");
+    // Qt leaves the options that drive the mixer, which parse() has judged
+    // already; anything else it left is not ours.
+    for (std::size_t i = 0; i < remaining.size(); ++i) {
+        const std::string& argument = remaining[i];
+        const bool media = std::any_of(std::begin(kMediaOptions), std::end(kMediaOptions),
+                                       [&](const auto& option) { return option.first == argument; });
+        if (media || argument.starts_with(std::string(kStopAfter) + "="))
+            continue;
+        if (argument == kStopAfter && i + 1 < remaining.size()) {
+            ++i;
+            continue;
+        }
+        return refuse("unexpected argument '" + argument + "'");
+    }
+    return {};
 }
 
 std::string CommandLine::help() {

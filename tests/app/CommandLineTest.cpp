@@ -142,6 +142,12 @@ TEST(CommandLine, WhatQtLeavesBehindIsRefused) {
     const CommandLine line = CommandLine::leftOverByQt({"-nograb"});
     EXPECT_EQ(line.action(), Action::Refuse);
     EXPECT_NE(line.error().find("'-nograb'"), std::string::npos);
+    // Qt leaves the options that drive the mixer, with their values.
+    EXPECT_EQ(CommandLine::leftOverByQt({"--toggle", "--stop-after", "45m", "--stop-after=1h"}).action(),
+              Action::Run);
+    const CommandLine extra = CommandLine::leftOverByQt({"--play", "-nograb"});
+    EXPECT_EQ(extra.action(), Action::Refuse);
+    EXPECT_NE(extra.error().find("'-nograb'"), std::string::npos);
 }
 
 // The version printed is the About window's, and the package's.
