@@ -55,9 +55,10 @@ protected:
             false, false, errorFile().string()});
     }
 
-    // A later start with arguments, to its end: its status.
+    // A later start with arguments, to its end: its status, and in its
+    // output what it wrote to standard output and standard error.
     ProcessResult later(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{m_folder->program()};
+        std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", m_folder->program()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return Subprocess::run(argv, programEnvironment(m_server->clientEnvironment()), 20s);
     }
