@@ -41,6 +41,15 @@ std::string_view mediaOption(CommandLine::Media media) {
     return {};
 }
 
+// What --help and --version ask for, whatever else the command line holds.
+std::optional<CommandLine::Action> printingOption(std::string_view argument) {
+    if (argument == "--help" || argument == "-h")
+        return CommandLine::Action::ShowHelp;
+    if (argument == "--version" || argument == "-v")
+        return CommandLine::Action::ShowVersion;
+    return std::nullopt;
+}
+
 template <std::size_t N>
 bool contains(const std::string_view (&names)[N], std::string_view name) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
@@ -85,47 +94,51 @@ std::optional<std::chrono::seconds> CommandLine::parseDuration(std::string_view 
     return std::chrono::seconds(total);
 }
 
+bool CommandLine::takeMixerOption(const std::vector<std::string>& arguments, std::size_t& i) {
+    const std::string& argument = arguments[i];
+    const auto mediaMatch = std::find_if(std::begin(kMediaOptions), std::end(kMediaOptions),
+                                         [&](const auto& option) { return option.first == argument; });
+    if (mediaMatch != std::end(kMediaOptions)) {
+        if (m_media == mediaMatch->second)
+            *this = refuse("'" + argument + "' is given twice");
+        else if (m_media != Media::None)
+            *this = refuse("'" + std::string(mediaOption(m_media)) + "' and '" + argument +
+                           "' cannot go together");
+        else
+            m_media = mediaMatch->second;
+        return true;
+    }
+    const bool joined = argument.starts_with(std::string(kStopAfter) + "=");
+    if (argument != kStopAfter && !joined)
+        return false;
+    if (m_stopAfter) {
+        *this = refuse("'" + std::string(kStopAfter) + "' is given twice");
+        return true;
+    }
+    if (!joined && i + 1 == arguments.size()) {
+        *this = refuse("option '" + std::string(kStopAfter) + "' needs a duration");
+        return true;
+    }
+    const std::string value = joined ? argument.substr(kStopAfter.size() + 1) : arguments[++i];
+    m_stopAfter = parseDuration(value);
+    if (!m_stopAfter)
+        *this = refuse("'" + value + "' is not a duration such as 45m, 1h30m or 90s");
+    return true;
+}
+
 CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
-    Media media = Media::None;
-    std::optional<std::chrono::seconds> stopAfter;
+    CommandLine line;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const auto mediaMatch = std::find_if(std::begin(kMediaOptions), std::end(kMediaOptions),
-                                             [&](const auto& option) { return option.first == argument; });
-        if (mediaMatch != std::end(kMediaOptions)) {
-            if (media == mediaMatch->second)
-                return refuse("'" + argument + "' is given twice");
-            if (media != Media::None)
-                return refuse("'" + std::string(mediaOption(media)) + "' and '" + argument +
-                              "' cannot go together");
-            media = mediaMatch->second;
-            continue;
-        }
-        if (argument == kStopAfter || argument.starts_with(std::string(kStopAfter) + "=")) {
-            if (stopAfter)
-                return refuse("'" + std::string(kStopAfter) + "' is given twice");
-            std::string value;
-            if (argument == kStopAfter) {
-                if (i + 1 == arguments.size())
-                    return refuse("option '" + std::string(kStopAfter) + "' needs a duration");
-                value = arguments[++i];
-            } else {
-                value = argument.substr(kStopAfter.size() + 1);
-            }
-            stopAfter = parseDuration(value);
-            if (!stopAfter)
-                return refuse("'" + value + "' is not a duration such as 45m, 1h30m or 90s");
-            continue;
-        }
-        if (argument == "--help" || argument == "-h") {
-            CommandLine line;
-            line.m_action = Action::ShowHelp;
+        if (const std::optional<Action> shown = printingOption(argument)) {
+            line = CommandLine();
+            line.m_action = *shown;
             return line;
         }
-        if (argument == "--version" || argument == "-v") {
-            CommandLine line;
-            line.m_action = Action::ShowVersion;
-            return line;
+        if (line.takeMixerOption(arguments, i)) {
+            if (line.m_action == Action::Refuse)
+                return line;
+            continue;
         }
         // Qt reads its options with one dash or two.
         std::string_view name = argument;
@@ -148,9 +161,6 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
             continue;
         return refuse("unknown option '" + argument + "'");
     }
-    CommandLine line;
-    line.m_media = media;
-    line.m_stopAfter = stopAfter;
     return line;
 }
 

@@ -60,6 +60,10 @@ public:
 
 private:
     static CommandLine refuse(const std::string& what);
+    // Takes arguments[i], and its value (moving i on), when it is one of the
+    // options that drive the mixer; a refusal when it is one wrongly given.
+    // False when it is none of them.
+    bool takeMixerOption(const std::vector<std::string>& arguments, std::size_t& i);
 
     Action m_action = Action::Run;
     Media m_media = Media::None;

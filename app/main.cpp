@@ -41,6 +41,23 @@ std::vector<std::string> argumentsOf(int argc, char* argv[]) {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
+// What this start asks of a running instance: to carry out what the command
+// line asks of the mixer, or else to bring the mixer to the front, with what
+// the launcher left.
+lullabrook::InstanceRequest requestToTheRunningOne(const lullabrook::CommandLine& commandLine,
+                                                   const std::string& startupId,
+                                                   const std::string& activationToken) {
+    using lullabrook::InstanceRequest;
+    if (commandLine.drivesMixer())
+        return lullabrook::RemoteControl::request(commandLine);
+    InstanceRequest raise{std::string(InstanceRequest::kRaise)};
+    if (!startupId.empty())
+        raise.add(InstanceRequest::kStartupId, startupId);
+    if (!activationToken.empty())
+        raise.add(InstanceRequest::kActivationToken, activationToken);
+    return raise;
+}
+
 // The whole program; everything it made is gone when it returns, but for
 // the threads it had to leave running (AbandonedThreads).
 int runProgram(int argc, char* argv[]) {
@@ -85,16 +102,9 @@ int runProgram(int argc, char* argv[]) {
     // Then the running instance, if there is one: it brings its mixer to the
     // front, or carries out what the command line asks of the mixer, and
     // this start ends before it opens a window or a sound stream.
-    InstanceRequest request{std::string(InstanceRequest::kRaise)};
-    if (commandLine.drivesMixer()) {
-        request = lullabrook::RemoteControl::request(commandLine);
-    } else {
-        if (!startupId.empty())
-            request.add(InstanceRequest::kStartupId, startupId);
-        if (!activationToken.empty())
-            request.add(InstanceRequest::kActivationToken, activationToken);
-    }
-    const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience, request);
+    const auto instance =
+        SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience,
+                              requestToTheRunningOne(commandLine, startupId, activationToken));
     switch (instance->outcome()) {
         case SingleInstance::Outcome::HandedOver:
             return 0;
