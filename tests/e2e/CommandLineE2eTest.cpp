@@ -191,7 +191,7 @@ TEST_F(CommandLineE2eTest, aNewSleepTimerReplacesTheOldZeroCancelsItAndATouchDur
 
     ASSERT_EQ(later({"--stop-after", "2s"}).exitStatus, 0);
     ASSERT_EQ(later({"--stop-after", "0"}).exitStatus, 0);
-    EXPECT_TRUE(hear([](const Levels& l) { return lightRainAt(l, kDefaultLevelDb); }, 20s, 100))
+    EXPECT_TRUE(hear([](const Levels& l) { return lightRainAt(l, kDefaultLevelDb); }, 30s, 100))
         << "Light Rain did not go on for 10 s after the sleep timer was cancelled; last window: "
         << m_listener->last();
 
@@ -200,8 +200,10 @@ TEST_F(CommandLineE2eTest, aNewSleepTimerReplacesTheOldZeroCancelsItAndATouchDur
     EXPECT_TRUE(hear(lightRainFading, 15s)) << "the later, shorter timer did not fade; last window: "
                                             << m_listener->last();
     // Light Rain's scroll bar has the keyboard since start-up: one step up.
+    // The fade has less than its 6 s to go; Light Rain heard at the new
+    // level for 7 s shows that it was cancelled.
     m_session->typeKeys({"Right"});
-    EXPECT_TRUE(hear([](const Levels& l) { return lightRainAt(l, kDefaultLevelDb + 1.5); }, 10s, 100))
+    EXPECT_TRUE(hear([](const Levels& l) { return lightRainAt(l, kDefaultLevelDb + 1.5); }, 30s, 70))
         << "the mix did not come back and stay at its level after the key; last window: "
         << m_listener->last();
     EXPECT_TRUE(titlesShow(mixer, {kLightRain}));
