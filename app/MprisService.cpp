@@ -233,8 +233,8 @@ private:
     MprisService& m_service;
 };
 
-MprisService::MprisService(Application& application)
-    : m_application(application), m_controls(application.mainForm()) {
+MprisService::MprisService(Application& application, MediaControls& controls)
+    : m_application(application), m_controls(controls) {
     m_status = statusName(m_controls.status());
     m_title = joinedTitles(m_controls.titles());
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -253,10 +253,9 @@ MprisService::MprisService(Application& application)
         return;
     }
     m_registered = true;
-    m_hook = application.runtime().addOutermostReturnHook([this] {
-        m_controls.mixerChanged();
-        publish();
-    });
+    // After the hook that keeps the media controls told of the mixer's
+    // changes (RemoteControl), which was added first.
+    m_hook = application.runtime().addOutermostReturnHook([this] { publish(); });
 }
 
 MprisService::~MprisService() {

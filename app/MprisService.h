@@ -30,7 +30,8 @@ public:
     static constexpr const char* kServiceName = "org.mpris.MediaPlayer2.lullabrook";
     static constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
 
-    explicit MprisService(Application& application);
+    // controls: the play and pause that the command line shares.
+    MprisService(Application& application, MediaControls& controls);
     ~MprisService();
     MprisService(const MprisService&) = delete;
     MprisService& operator=(const MprisService&) = delete;
@@ -42,7 +43,7 @@ private:
     void publish();
 
     Application& m_application;
-    MediaControls m_controls;
+    MediaControls& m_controls;
     std::unique_ptr<BusObject> m_object;
     bool m_registered = false;
     int m_hook = 0;

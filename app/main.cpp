@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/MprisService.h"
 #include "app/PlatformStart.h"
+#include "app/RemoteControl.h"
 #include "app/SingleInstance.h"
 #include "platform/forms/QtSeams.h"
 #include "platform/forms/Runtime.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <optional>
 #include <iostream>
 
 namespace {
@@ -37,6 +39,23 @@ std::string launcherValue(const char* name) {
 
 std::vector<std::string> argumentsOf(int argc, char* argv[]) {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+// What this start asks of a running instance: to carry out what the command
+// line asks of the mixer, or else to bring the mixer to the front, with what
+// the launcher left.
+lullabrook::InstanceRequest requestToTheRunningOne(const lullabrook::CommandLine& commandLine,
+                                                   const std::string& startupId,
+                                                   const std::string& activationToken) {
+    using lullabrook::InstanceRequest;
+    if (commandLine.drivesMixer())
+        return lullabrook::RemoteControl::request(commandLine);
+    InstanceRequest raise{std::string(InstanceRequest::kRaise)};
+    if (!startupId.empty())
+        raise.add(InstanceRequest::kStartupId, startupId);
+    if (!activationToken.empty())
+        raise.add(InstanceRequest::kActivationToken, activationToken);
+    return raise;
 }
 
 // The whole program; everything it made is gone when it returns, but for
@@ -81,13 +100,11 @@ int runProgram(int argc, char* argv[]) {
     }
 
     // Then the running instance, if there is one: it brings its mixer to the
-    // front, and this start ends before it opens a window or a sound stream.
-    InstanceRequest raise{std::string(InstanceRequest::kRaise)};
-    if (!startupId.empty())
-        raise.add(InstanceRequest::kStartupId, startupId);
-    if (!activationToken.empty())
-        raise.add(InstanceRequest::kActivationToken, activationToken);
-    const auto instance = SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience, raise);
+    // front, or carries out what the command line asks of the mixer, and
+    // this start ends before it opens a window or a sound stream.
+    const auto instance =
+        SingleInstance::claim(SingleInstance::defaultFolder(), kInstancePatience,
+                              requestToTheRunningOne(commandLine, startupId, activationToken));
     switch (instance->outcome()) {
         case SingleInstance::Outcome::HandedOver:
             return 0;
@@ -109,8 +126,17 @@ int runProgram(int argc, char* argv[]) {
     lullabrook::Application application(runtime, [] { return lullabrook::createSoundSystem(); });
 
     // Requests of later starts wait in the socket's queue until the event
-    // loop runs, after start-up.
-    instance->answer([&application](const InstanceRequest& request) {
+    // loop runs, after start-up. One that drives the mixer before the remote
+    // control exists (during a start-up that is failing, in its message
+    // box's event loop) is told that the program is ending: the later start
+    // then waits for the lock and starts the program itself.
+    std::optional<lullabrook::RemoteControl> remote;
+    instance->answer([&application, &remote](const InstanceRequest& request) {
+        if (request.verb() == lullabrook::RemoteControl::kControl) {
+            if (!remote || application.runtime().hasEnded())
+                return SingleInstance::Reply::Ending;
+            return remote->carryOut(request) ? SingleInstance::Reply::Done : SingleInstance::Reply::Unknown;
+        }
         if (request.verb() != InstanceRequest::kRaise)
             return SingleInstance::Reply::Unknown;
         const bool raised = application.bringToFront(request.argument(InstanceRequest::kStartupId).value_or(""),
@@ -119,8 +145,16 @@ int runProgram(int argc, char* argv[]) {
     });
     if (!application.startUp())
         return runtime.exitStatus();
+    remote.emplace(application);
     // The desktop's media controls reach the mixer over the session bus.
-    const lullabrook::MprisService mediaControls(application);
+    const lullabrook::MprisService mediaControls(application, remote->mediaControls());
+    // What this start's command line asks of the mixer, once it is up, as if
+    // the user had asked it then.
+    if (commandLine.drivesMixer()) {
+        runtime.boundary([&] { remote->apply(commandLine.media(), commandLine.stopAfter()); });
+        if (runtime.hasEnded())
+            return runtime.exitStatus();
+    }
     const int status = QApplication::exec();
     return runtime.hasEnded() ? runtime.exitStatus() : status;
 }

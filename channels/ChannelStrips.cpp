@@ -93,11 +93,14 @@ void ChannelStrips::hsVolume_Change(std::int16_t Index) {
         // Requested on every change above the off position, also while the
         // channel plays: it goes on from where it is, at the new level.
         m_buffers.playLooping(Index);
-        const std::int32_t volume = mul16(intVolumeScale, hsVolume(Index).value());
-        m_buffers.setVolume(Index, volume);
+        m_buffers.setVolume(Index, bufferVolume(hsVolume(Index).value()));
         lblSoundTitle(Index).setBackColor(lngActiveColor);
         lblSoundTitle(Index).setAccessibleDescription("Playing");
     }
+}
+
+std::int32_t ChannelStrips::bufferVolume(std::int16_t step) const {
+    return mul16(intVolumeScale, step);
 }
 
 void ChannelStrips::hsVolume_GotFocus(std::int16_t Index) {

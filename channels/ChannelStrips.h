@@ -53,6 +53,9 @@ public:
     // A step's level as a screen reader reads it: "Off" at intVolumeMin,
     // else its attenuation, "-19.5 dB" for -13, "0 dB" at full volume.
     std::string levelText(std::int16_t step) const;
+    // The buffer volume of a playing channel at step, in hundredths of a
+    // decibel: intVolumeScale x step, -1950 for -13.
+    std::int32_t bufferVolume(std::int16_t step) const;
 
     Color titleColor() const { return lngTitleColor; }
     Color activeColor() const { return lngActiveColor; }

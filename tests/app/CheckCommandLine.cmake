@@ -14,7 +14,7 @@ set(runtime_dir "${WORK_DIR}/${depth}run")
 file(MAKE_DIRECTORY "${runtime_dir}")
 file(CHMOD "${runtime_dir}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
-set(usage "usage: lullabrook \\[--help \\| --version\\]")
+set(usage "usage: lullabrook \\[--help \\| --version \\| --play \\| --pause \\| --toggle\\] \\[--stop-after DURATION\\]")
 set(problems)
 # The program with the arguments after the three first: its status, and
 # its standard output and standard error, matched by regular expressions.
@@ -37,6 +37,15 @@ expect(2 "^$" "^lullabrook: unknown option '--bogus'. ${usage}\n$" --bogus)
 expect(2 "^$" "^lullabrook: unexpected argument 'now'. ${usage}\n$" now)
 # Qt's offscreen platform takes -platform but leaves the X11 option -nograb.
 expect(2 "^$" "^lullabrook: unexpected argument '-nograb'. ${usage}\n$" -platform offscreen -nograb)
+# A sleep timer's length is hours, minutes and seconds in that order, each
+# at most once, 24 hours at most; anything else is refused before a display
+# or a running instance is looked for.
+foreach(duration "45" "1.5h" "-5m" "45M" "1m1h" "1h1h" "45 m" "1d" "25h" "99999999999s")
+  expect(2 "^$" "^lullabrook: '${duration}' is not a duration such as 45m, 1h30m or 90s. ${usage}\n$"
+    --stop-after "${duration}")
+endforeach()
+expect(2 "^$" "^lullabrook: option '--stop-after' needs a duration. ${usage}\n$" --stop-after)
+expect(2 "^$" "^lullabrook: '--play' and '--pause' cannot go together. ${usage}\n$" --play --pause)
 # No display: one line that names the cause, and status 1, with Qt's default
 # platform and with X11's named.
 set(no_display "^lullabrook: cannot start: no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set\n$")

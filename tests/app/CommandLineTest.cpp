@@ -1,9 +1,12 @@
-// The command line as the program reads it before Qt starts: its two
-// options, Qt's own options let through, and everything else refused.
+// The command line as the program reads it before Qt starts: its options,
+// those that drive the mixer with their durations, Qt's own options let
+// through, and everything else refused.
 
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace lullabrook::test {
 namespace {
@@ -47,8 +50,90 @@ TEST(CommandLine, ActsOnItsOptionsLetsQtOptionsThroughAndRefusesTheRest) {
         if (c.action == Action::Refuse) {
             EXPECT_NE(line.error().find(c.error), std::string::npos) << line.error();
             EXPECT_EQ(line.error().find('\n'), std::string::npos) << "a refusal is one line";
-            EXPECT_NE(line.error().find("usage: lullabrook [--help | --version]"), std::string::npos);
+            EXPECT_NE(line.error().find("usage: lullabrook [--help | --version | --play | --pause | --toggle] "
+                                        "[--stop-after DURATION]"),
+                      std::string::npos);
         }
+    }
+}
+
+TEST(CommandLine, PlayPauseToggleAndTheSleepTimerDriveTheMixer) {
+    using Media = CommandLine::Media;
+    using std::chrono::seconds;
+    const struct {
+        std::vector<std::string> arguments;
+        Media media;
+        std::optional<seconds> stopAfter;
+    } cases[] = {
+        {{}, Media::None, std::nullopt},
+        {{"--play"}, Media::Play, std::nullopt},
+        {{"--pause"}, Media::Pause, std::nullopt},
+        {{"--toggle"}, Media::Toggle, std::nullopt},
+        {{"--stop-after", "45m"}, Media::None, seconds(45 * 60)},
+        {{"--stop-after=1h30m"}, Media::None, seconds(90 * 60)},
+        {{"--stop-after", "90s"}, Media::None, seconds(90)},
+        {{"--stop-after", "2h5s"}, Media::None, seconds(2 * 3600 + 5)},
+        {{"--stop-after", "90m"}, Media::None, seconds(90 * 60)},
+        {{"--stop-after", "24h"}, Media::None, seconds(24 * 3600)},
+        // Zero cancels the sleep timer, with a unit or without.
+        {{"--stop-after", "0"}, Media::None, seconds(0)},
+        {{"--stop-after", "0m"}, Media::None, seconds(0)},
+        {{"--play", "--stop-after", "30m", "-platform", "xcb"}, Media::Play, seconds(30 * 60)},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.arguments)
+            joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        const CommandLine line = CommandLine::parse(c.arguments);
+        ASSERT_EQ(line.action(), Action::Run) << line.error();
+        EXPECT_EQ(line.media(), c.media);
+        EXPECT_EQ(line.stopAfter(), c.stopAfter);
+        EXPECT_EQ(line.drivesMixer(), c.media != Media::None || c.stopAfter.has_value());
+    }
+}
+
+TEST(CommandLine, EveryOtherDurationAndEveryClashIsRefused) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--stop-after", "45"}, "'45' is not a duration such as 45m, 1h30m or 90s"},
+        {{"--stop-after", ""}, "'' is not a duration"},
+        {{"--stop-after", "m"}, "'m' is not a duration"},
+        {{"--stop-after", "1.5h"}, "'1.5h' is not a duration"},
+        {{"--stop-after", "-5m"}, "'-5m' is not a duration"},
+        {{"--stop-after", "+5m"}, "'+5m' is not a duration"},
+        {{"--stop-after", "45M"}, "'45M' is not a duration"},
+        {{"--stop-after", "1m1h"}, "'1m1h' is not a duration"},
+        {{"--stop-after", "1h1h"}, "'1h1h' is not a duration"},
+        {{"--stop-after", "45 m"}, "'45 m' is not a duration"},
+        {{"--stop-after", " 45m"}, "' 45m' is not a duration"},
+        {{"--stop-after", "45m "}, "'45m ' is not a duration"},
+        {{"--stop-after", "1d"}, "'1d' is not a duration"},
+        {{"--stop-after", "0x10s"}, "'0x10s' is not a duration"},
+        {{"--stop-after", "00"}, "'00' is not a duration"},
+        {{"--stop-after", "25h"}, "'25h' is not a duration"},
+        {{"--stop-after", "24h1s"}, "'24h1s' is not a duration"},
+        {{"--stop-after", "999999s"}, "'999999s' is not a duration"},
+        {{"--stop-after", "99999999999999999999s"}, "is not a duration"},
+        {{"--stop-after=45"}, "'45' is not a duration"},
+        {{"--stop-after"}, "option '--stop-after' needs a duration"},
+        {{"--stop-after", "1m", "--stop-after", "2m"}, "'--stop-after' is given twice"},
+        {{"--play", "--pause"}, "'--play' and '--pause' cannot go together"},
+        {{"--toggle", "--play"}, "'--toggle' and '--play' cannot go together"},
+        {{"--pause", "--pause"}, "'--pause' is given twice"},
+        {{"--play=yes"}, "unknown option '--play=yes'"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.arguments)
+            joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        const CommandLine line = CommandLine::parse(c.arguments);
+        ASSERT_EQ(line.action(), Action::Refuse);
+        EXPECT_NE(line.error().find(c.error), std::string::npos) << line.error();
+        EXPECT_EQ(line.error().find('\n'), std::string::npos) << "a refusal is one line";
     }
 }
 
@@ -57,6 +142,12 @@ TEST(CommandLine, WhatQtLeavesBehindIsRefused) {
     const CommandLine line = CommandLine::leftOverByQt({"-nograb"});
     EXPECT_EQ(line.action(), Action::Refuse);
     EXPECT_NE(line.error().find("'-nograb'"), std::string::npos);
+    // Qt leaves the options that drive the mixer, with their values.
+    EXPECT_EQ(CommandLine::leftOverByQt({"--toggle", "--stop-after", "45m", "--stop-after=1h"}).action(),
+              Action::Run);
+    const CommandLine extra = CommandLine::leftOverByQt({"--play", "-nograb"});
+    EXPECT_EQ(extra.action(), Action::Refuse);
+    EXPECT_NE(extra.error().find("'-nograb'"), std::string::npos);
 }
 
 // The version printed is the About window's, and the package's.

@@ -182,5 +182,41 @@ TEST_F(WaylandE2eTest, playsUnderTheSplashKeysReachTheMixerAfterItAndClosingEnds
         << "sound went on after the program ended; last window: " << m_listener->last();
 }
 
+// Left alone, the splash goes after its time and the mixer takes the
+// keyboard back: the compositor gives it the keys, Light Rain's scroll bar,
+// which took the focus at start-up, wears the focus frame before any key is
+// pressed, and Right moves Light Rain one step up.
+TEST_F(WaylandE2eTest, afterTheSplashTheMixerHasTheKeyboardAndShowsIt) {
+    startProgram();
+    std::vector<WaylandWindow> windows = waitForWindows(2, 20s);
+    ASSERT_EQ(windows.size(), 2u) << "expected the mixer and the About window";
+    const WaylandWindow mixer = windows[1];
+    ASSERT_EQ(mixer.title, kMainCaption);
+    ASSERT_TRUE(pollUntil([&] { return m_compositor->windowsOf(m_program->pid()).front().focused; }, 5s))
+        << "the About window does not have the keyboard";
+    ASSERT_TRUE(pollUntil([&] { return m_compositor->windowsOf(m_program->pid()).size() == 1; }, 30s))
+        << "the About window was not hidden after the splash time";
+    ASSERT_TRUE(pollUntil([&] { return m_compositor->windowsOf(m_program->pid()).front().focused; }, 5s))
+        << "the compositor did not give the mixer the keyboard after the splash";
+
+    const int sideEdge = (mixer.width - kClientWidth) / 2;
+    const QRect client = clientArea(mixer, sideEdge);
+    const QRect lightRainBar(client.left() + 97, client.top() + 72, 78, 25);
+    const auto showsFocusFrame = [&](const QImage& image) {
+        const QColor frame = image.pixelColor(lightRainBar.left() + 40, lightRainBar.top());
+        return shareOf(image, QRect(lightRainBar.left() + 2, lightRainBar.top(), 74, 1), frame) > 0.9 &&
+               shareOf(image, QRect(lightRainBar.left() + 2, lightRainBar.top() - 24, 74, 1), frame) < 0.1;
+    };
+    EXPECT_TRUE(pollUntil([&] { return showsFocusFrame(screenshot()); }, 5s))
+        << "Light Rain's scroll bar shows no focus frame after the splash";
+
+    m_listener->skipToNow();
+    m_compositor->pressKey(KEY_RIGHT);
+    EXPECT_TRUE(m_listener->waitFor(
+        [](const Levels& l) { return near(l[kLightRain], kRainAfterRightDb) && l[3] < kSilentBelowDb; }, 10s))
+        << "Right did not raise Light Rain to " << kRainAfterRightDb
+        << " dB; last window: " << m_listener->last();
+}
+
 }  // namespace
 }  // namespace lullabrook::test

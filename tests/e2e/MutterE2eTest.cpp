@@ -1,0 +1,142 @@
+// The built program in a GNOME session's compositor: a private headless
+// Mutter (MutterSession) and a private sound server. The splash goes after
+// its time and the mixer is the active window with the keyboard: Right,
+// typed through Mutter's virtual keyboard, moves Light Rain's level.
+//
+// Mutter alone lists no windows to a client, so the test reads the
+// program's own Wayland traffic (WAYLAND_DEBUG=client on its standard
+// error) for the moment the splash's toplevel goes: a key typed before
+// then would reach the splash, which closes on any key.
+
+#include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/MutterSession.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+
+namespace lullabrook::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr unsigned kKeysymRight = 0xff53;
+constexpr double kRainAfterRightDb = -18.0;
+
+class MutterE2eTest : public E2eFixture {
+protected:
+    void SetUp() override {
+        if (const std::string why = firstMissing({MutterSession::missingReason(), soundServerMissing()});
+            !why.empty())
+            GTEST_SKIP() << why;
+        m_mutter = std::make_unique<MutterSession>();
+        setUpHearing();
+    }
+    void TearDown() override {
+        E2eFixture::TearDown();
+        m_mutter.reset();
+    }
+
+    fs::path errorFile() const { return m_folder->path() / "stderr.txt"; }
+    std::string traffic() const {
+        std::ifstream in(errorFile());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The program's toplevels so far, and those it has destroyed.
+    struct Toplevels {
+        std::set<std::string> made;
+        std::set<std::string> destroyed;
+        std::string mixer;
+    };
+    Toplevels toplevels() const {
+        Toplevels seen;
+        const std::string text = traffic();
+        static const std::regex made(R"(get_toplevel\(new id (xdg_toplevel@\d+)\))");
+        static const std::regex titled(R"((xdg_toplevel@\d+)\.set_title\("lullabrook\.example"\))");
+        static const std::regex gone(R"(-> (xdg_toplevel@\d+)\.destroy\(\))");
+        for (std::sregex_iterator it(text.begin(), text.end(), made), end; it != end; ++it)
+            seen.made.insert((*it)[1]);
+        for (std::sregex_iterator it(text.begin(), text.end(), titled), end; it != end; ++it)
+            seen.mixer = (*it)[1];
+        for (std::sregex_iterator it(text.begin(), text.end(), gone), end; it != end; ++it)
+            seen.destroyed.insert((*it)[1]);
+        return seen;
+    }
+
+    // Whether the last configure of toplevel since the splash's toplevel
+    // was destroyed has a state in its array (four bytes a state).
+    bool activatedSince(const std::string& toplevel, const std::string& splash) const {
+        const std::string text = traffic();
+        const std::size_t splashGone = text.find("-> " + splash + ".destroy()");
+        if (splashGone == std::string::npos)
+            return false;
+        const std::regex configure(toplevel + R"(\.configure\(\d+, \d+, array\[(\d+)\]\))");
+        std::string last;
+        for (std::sregex_iterator it(text.begin() + static_cast<std::ptrdiff_t>(splashGone), text.end(),
+                                     configure),
+             end;
+             it != end; ++it)
+            last = (*it)[1];
+        return !last.empty() && last != "0";
+    }
+
+    std::unique_ptr<MutterSession> m_mutter;
+};
+
+TEST_F(MutterE2eTest, afterTheSplashTheMixerHasTheKeyboard) {
+    startProgramWith(withVariables(m_mutter->programEnvironment(m_server->clientEnvironment(),
+                                                                m_folder->runtimeFolder()),
+                                   {"WAYLAND_DEBUG=client"}),
+                     errorFile().string());
+    ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 20s))
+        << "Light Rain alone was not heard; last window: " << m_listener->last();
+    // The mixer and the splash, then the splash's toplevel gone.
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const Toplevels t = toplevels();
+            return t.made.size() >= 2 && !t.mixer.empty();
+        },
+        10s))
+        << "the program did not make the mixer and the splash";
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const Toplevels t = toplevels();
+            for (const std::string& id : t.made)
+                if (id != t.mixer && t.destroyed.count(id))
+                    return true;
+            return false;
+        },
+        30s))
+        << "the splash did not go";
+    const Toplevels shown = toplevels();
+    ASSERT_EQ(shown.destroyed.count(shown.mixer), 0u) << "the mixer went";
+    std::string splash;
+    for (const std::string& id : shown.made)
+        if (id != shown.mixer && shown.destroyed.count(id))
+            splash = id;
+    // Mutter tells the mixer it is the active window (its caption drawn
+    // active, its focused scroll bar with the focus frame): the last
+    // configure of its toplevel since the splash went carries a state, the
+    // only one a window of this size can have, activated.
+    EXPECT_TRUE(pollUntil([&] { return activatedSince(shown.mixer, splash); }, 5s))
+        << "the mixer is not the active window after the splash";
+
+
+    m_listener->skipToNow();
+    m_mutter->pressKey(kKeysymRight);
+    EXPECT_TRUE(m_listener->waitFor(
+        [](const Levels& l) {
+            return std::abs(l[kLightRain] - kRainAfterRightDb) <= kLevelToleranceDb && l[3] < kSilentBelowDb;
+        },
+        10s))
+        << "Right did not raise Light Rain to " << kRainAfterRightDb << " dB; last window: " << m_listener->last();
+    EXPECT_TRUE(m_program->running());
+}
+
+}  // namespace
+}  // namespace lullabrook::test
