@@ -68,19 +68,20 @@ protected:
         return seen;
     }
 
-    // Whether the last configure of toplevel since the splash's toplevel
-    // was destroyed has a state in its array (four bytes a state).
-    bool activatedSince(const std::string& toplevel, const std::string& splash) const {
+    // Whether, once the splash's toplevel was destroyed, the last configure
+    // of toplevel has a state in its array (four bytes a state). The whole
+    // traffic counts, not only what came after the destroy: Mutter moves the
+    // activation as soon as the splash's surface is unmapped, which the
+    // program does before it destroys the toplevel, so the activating
+    // configure can come before the destroy. While the splash had the
+    // keyboard the mixer's configures carried no state.
+    bool activatedAfter(const std::string& toplevel, const std::string& splash) const {
         const std::string text = traffic();
-        const std::size_t splashGone = text.find("-> " + splash + ".destroy()");
-        if (splashGone == std::string::npos)
+        if (text.find("-> " + splash + ".destroy()") == std::string::npos)
             return false;
         const std::regex configure(toplevel + R"(\.configure\(\d+, \d+, array\[(\d+)\]\))");
         std::string last;
-        for (std::sregex_iterator it(text.begin() + static_cast<std::ptrdiff_t>(splashGone), text.end(),
-                                     configure),
-             end;
-             it != end; ++it)
+        for (std::sregex_iterator it(text.begin(), text.end(), configure), end; it != end; ++it)
             last = (*it)[1];
         return !last.empty() && last != "0";
     }
@@ -121,9 +122,9 @@ TEST_F(MutterE2eTest, afterTheSplashTheMixerHasTheKeyboard) {
             splash = id;
     // Mutter tells the mixer it is the active window (its caption drawn
     // active, its focused scroll bar with the focus frame): the last
-    // configure of its toplevel since the splash went carries a state, the
-    // only one a window of this size can have, activated.
-    EXPECT_TRUE(pollUntil([&] { return activatedSince(shown.mixer, splash); }, 5s))
+    // configure of its toplevel carries a state, the only one a window of
+    // this size can have, activated.
+    EXPECT_TRUE(pollUntil([&] { return activatedAfter(shown.mixer, splash); }, 5s))
         << "the mixer is not the active window after the splash";
 
 
