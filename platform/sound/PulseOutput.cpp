@@ -40,11 +40,10 @@ bool PulseOutput::lost() {
     return m_stream && m_stream->failed();
 }
 
-std::optional<AudioOutput::Clock::time_point> PulseOutput::published(Clock::time_point) {
+void PulseOutput::published() {
     // The stream coalesces the changes itself, on its own timer.
     if (m_stream)
         m_stream->changed();
-    return std::nullopt;
 }
 
 bool PulseOutput::restart() {

@@ -321,9 +321,4 @@ void PulseStream::stateAtReadIndex(MixState& out) {
     m_renderer.stateAt(std::max(m_readIndex, m_playedEstimate), out);
 }
 
-std::uint32_t PulseStream::serverIndex() {
-    LoopLock lock(m_loop);
-    return pa_stream_get_index(m_stream);
-}
-
 }  // namespace lullabrook

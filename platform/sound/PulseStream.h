@@ -103,8 +103,6 @@ public:
     void stateAtReadIndex(MixState& out);
     // Where each generation took effect, oldest first (at most kEffectLog).
     std::vector<Effect> effects();
-    // The stream's index on the server, as pactl lists it.
-    std::uint32_t serverIndex();
 
 private:
     explicit PulseStream(Source& source);
