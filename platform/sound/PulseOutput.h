@@ -49,6 +49,7 @@ private:
     std::unique_ptr<PulseStream> m_stream;
     std::uint64_t m_handed = 0;  // main-loop thread: the generation newest() last handed out
     bool m_handedAny = false;
+    bool m_writeFailureLogged = false;  // keeper's thread
 };
 
 }  // namespace lullabrook
