@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 // One or more voices with their recordings, controls and render state, and
@@ -519,4 +519,4 @@ TEST(MixRenderer, TwelveLoudVoicesAtFullLevelNeverPassTheThreshold) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

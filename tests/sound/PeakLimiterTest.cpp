@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 constexpr std::size_t kDelay = PeakLimiter::kLookAhead;
@@ -190,4 +190,4 @@ TEST(PeakLimiter, BlocksOfAnySizeAndCopiesOfItGiveTheSameOutput) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

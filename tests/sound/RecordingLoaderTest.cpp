@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 using test::encodeSamples;
@@ -292,4 +292,4 @@ TEST(RecordingLoader, EveryPrefixAndHeaderCorruptionFailsCleanly) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 TEST(StreamRenderer, SamplesRoundToTheNearestAndClampToSixteenBits) {
@@ -234,4 +234,4 @@ TEST(StreamRenderer, StateAtAPositionIsTheStraightRendersStateThere) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test
