@@ -539,8 +539,9 @@ TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNoneAndPl
     WaveFormat format{};
     auto a = device->createSoundBufferFromFile(folder + "/a.wav", description, format);
     std::filesystem::remove_all(folder);
-    // The commit wakes the layer, which looks for an output at once and
-    // finds none: the sink comes only after a pactl has started.
+    // The commit wakes the layer, which looks for an output at once, as a
+    // rule before the sink comes (a pactl has to start for that); the tone
+    // must sound whichever comes first.
     a->play(kPlayLooping);
     a->setVolume(-600);
     device->commit();
