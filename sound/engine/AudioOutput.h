@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 
 namespace lullabrook {
 
@@ -12,8 +11,6 @@ namespace lullabrook {
 // the sound server.
 class AudioOutput {
 public:
-    using Clock = std::chrono::steady_clock;
-
     virtual ~AudioOutput() = default;
 
     // Opens the stream to the default output and starts it: from now on the
@@ -31,12 +28,17 @@ public:
     // A new snapshot was published since the last call (one call for any
     // number of commits in between), while the stream is open. A pushing
     // output rewrites what it has queued; a pulling one has nothing to do.
-    // Returns when the keeper should call again even without a new snapshot
-    // (for a rewrite held back to coalesce changes), or nothing.
-    virtual std::optional<Clock::time_point> published(Clock::time_point now) {
-        (void)now;
-        return std::nullopt;
-    }
+    virtual void published() {}
+    // Whether the output notices the loss of its server or its stream by
+    // itself (lost() says so). The keeper takes an output that does not as
+    // lost when its progress stands still; one that does keeps its stream
+    // through a server that stops answering for a while.
+    virtual bool reportsLosses() const = 0;
+    // How long after an open the stream may take to start taking audio
+    // beyond the keeper's stall timeout: one data request of the stream
+    // plus the sink's latency. Only for an output that does not report its
+    // losses.
+    virtual std::chrono::milliseconds startGrace() const = 0;
     // Starts the connection or the driver afresh, after a loss (the server
     // may have restarted) or when an open failed. False when that failed
     // too, or when the server has no output to play to.

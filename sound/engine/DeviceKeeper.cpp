@@ -2,13 +2,16 @@
 
 #include "sound/engine/AbandonedThreads.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace lullabrook {
 
-DeviceKeeper::DeviceKeeper(AudioOutput& output, MixFeed& feed)
-    : m_output(output), m_feed(feed), m_service([this] { serviceThread(); }) {}
+DeviceKeeper::DeviceKeeper(AudioOutput& output, MixFeed& feed, std::chrono::milliseconds shutdownWait)
+    : m_output(output),
+      m_feed(feed),
+      m_shutdownWait(shutdownWait),
+      m_policy({output.reportsLosses(), output.startGrace()}),
+      m_service([this] { serviceThread(); }) {}
 
 void DeviceKeeper::committed(std::uint64_t generation, bool wantSound) {
     std::lock_guard lock(m_mutex);
@@ -23,7 +26,7 @@ bool DeviceKeeper::stop(std::function<void()> afterAbandonedEnd) {
         std::unique_lock lock(m_mutex);
         m_quit = true;
         m_wake.notify_all();
-        if (!m_serviceEnded.wait_for(lock, kShutdownWait, [this] { return m_serviceDone; })) {
+        if (!m_serviceEnded.wait_for(lock, m_shutdownWait, [this] { return m_serviceDone; })) {
             // Detached under the lock: the thread cannot run afterAbandonedEnd
             // (and free this keeper with it) before this returns. Counted
             // before this returns, so the end of main() sees it.
@@ -62,7 +65,7 @@ void DeviceKeeper::serviceLoop() {
     while (!m_quit) {
         m_recheck = false;
         lock.unlock();
-        const auto wakeAt = manageOutput(Clock::now());
+        const auto wakeAt = manageOutput();
         lock.lock();
         const auto due = [this] { return m_quit || m_recheck; };
         if (wakeAt)
@@ -71,94 +74,51 @@ void DeviceKeeper::serviceLoop() {
             m_wake.wait(lock, due);
     }
     lock.unlock();
-    closeOutput();
+    // Harmless when nothing is open.
+    m_output.close();
 }
 
-// Opens, checks and closes the output; returns when it wants to look again.
-// Runs without the keeper's lock but for a moment, so a slow sound server
-// never holds up the user-interface thread.
-std::optional<DeviceKeeper::Clock::time_point> DeviceKeeper::manageOutput(Clock::time_point now) {
-    bool wantSound = false;
-    std::uint64_t published = 0;
+KeeperPolicy::Report DeviceKeeper::report() {
+    KeeperPolicy::Report report;
     {
         std::lock_guard lock(m_mutex);
-        wantSound = m_wantSound;
-        published = m_published;
+        report.wantSound = m_wantSound;
+        report.published = m_published;
     }
-    if (!m_open) {
-        if (!wantSound)
-            return std::nullopt;
-        if (now < m_nextOpen)
-            return m_nextOpen;
-        // After a loss the sound server may have restarted, and the output
-        // may still hold its connection to the old one: it starts afresh
-        // first. Otherwise a failed open gets one fresh start too (the output
-        // may not have started yet, for want of a sink).
-        bool opened = !m_lost && m_output.open();
-        if (!opened)
-            opened = m_output.restart() && m_output.open();
-        if (!opened) {
-            m_nextOpen = now + kReopenInterval;
-            return m_nextOpen;
-        }
-        m_open = true;
-        m_lost = false;
-        m_notified = published;
-        m_outputWants.reset();
-        m_silentSince.reset();
-        m_progress = m_feed.progress();
-        m_progressSince = now;
-        return now + kStatusInterval;
-    }
-    auto next = now + kStatusInterval;
-    if (m_output.lost() || stalled(now, next)) {
-        // The server went away, the stream died or stopped taking audio:
-        // close it and try the default output again in a while.
-        closeOutput();
-        m_lost = true;
-        m_nextOpen = now + kReopenInterval;
-        return wantSound ? std::optional(m_nextOpen) : std::nullopt;
-    }
-    if (published != m_notified || (m_outputWants && now >= *m_outputWants)) {
-        m_notified = published;
-        m_outputWants = m_output.published(now);
-    }
-    if (m_outputWants)
-        next = std::min(next, *m_outputWants);
-    const bool caughtUp = m_feed.renderedGeneration() == published;
-    if (!wantSound && caughtUp && !m_feed.audible()) {
-        if (!m_silentSince)
-            m_silentSince = now;
-        if (now - *m_silentSince >= kSilentBeforeClose) {
-            closeOutput();
-            return std::nullopt;
-        }
-        return std::min(*m_silentSince + kSilentBeforeClose, next);
-    }
-    m_silentSince.reset();
-    return next;
+    report.lost = m_policy.open() && m_output.lost();
+    report.progress = m_feed.progress();
+    report.rendered = m_feed.renderedGeneration();
+    report.audible = m_feed.audible();
+    return report;
 }
 
-bool DeviceKeeper::stalled(Clock::time_point now, Clock::time_point& lookAgain) {
-    const std::uint64_t progress = m_feed.progress();
-    if (progress != m_progress) {
-        m_progress = progress;
-        m_progressSince = now;
-        return false;
+// Runs without the keeper's lock but for a moment, so a slow sound server
+// never holds up the user-interface thread.
+std::optional<DeviceKeeper::Clock::time_point> DeviceKeeper::manageOutput() {
+    using Action = KeeperPolicy::Action;
+    for (;;) {
+        const KeeperPolicy::Decision decision = m_policy.step(Clock::now(), report());
+        switch (decision.action) {
+        case Action::Wait:
+            return decision.wakeAt;
+        case Action::Open: {
+            const bool ok = m_output.open();
+            m_policy.opened(Clock::now(), ok);
+            break;
+        }
+        case Action::Restart: {
+            const bool ok = m_output.restart();
+            m_policy.restarted(Clock::now(), ok);
+            break;
+        }
+        case Action::Close:
+            m_output.close();
+            break;
+        case Action::Notify:
+            m_output.published();
+            break;
+        }
     }
-    if (now - m_progressSince >= kStallTimeout)
-        return true;
-    lookAgain = std::min(lookAgain, m_progressSince + kStallTimeout);
-    return false;
-}
-
-void DeviceKeeper::closeOutput() {
-    if (!m_open)
-        return;
-    m_output.close();
-    m_open = false;
-    m_silentSince.reset();
-    m_outputWants.reset();
 }
 
 }  // namespace lullabrook

@@ -1,6 +1,10 @@
 #include "sound/pulse/PulseOutput.h"
 
 #include "sound/pulse/PulseProbe.h"
+#include "product/Product.h"
+
+#include <cstdio>
+#include <string>
 
 namespace lullabrook {
 namespace {
@@ -37,14 +41,22 @@ void PulseOutput::close() {
 }
 
 bool PulseOutput::lost() {
-    return m_stream && m_stream->failed();
+    if (!m_stream)
+        return false;
+    if (const std::uint32_t failures = m_stream->writeFailures(); failures > 0 && !m_writeFailureLogged) {
+        // Once for the output's life: a server that refuses every write
+        // would otherwise fill the log once a second.
+        std::fprintf(stderr, "%s: a write to the sound server failed (%s); the stream is opened anew\n",
+                     std::string(product::kTitle).c_str(), m_stream->writeError());
+        m_writeFailureLogged = true;
+    }
+    return m_stream->failed();
 }
 
-std::optional<AudioOutput::Clock::time_point> PulseOutput::published(Clock::time_point) {
+void PulseOutput::published() {
     // The stream coalesces the changes itself, on its own timer.
     if (m_stream)
         m_stream->changed();
-    return std::nullopt;
 }
 
 bool PulseOutput::restart() {

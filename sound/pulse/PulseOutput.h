@@ -22,7 +22,14 @@ public:
     bool open() override;
     void close() override;
     bool lost() override;
-    std::optional<Clock::time_point> published(Clock::time_point now) override;
+    void published() override;
+    // libpulse reports the end of the connection (context failed or
+    // terminated) and of the stream (stream failed) by itself; a stream
+    // whose server stopped answering while its connection stands is kept,
+    // and plays on when the server goes on.
+    bool reportsLosses() const override { return true; }
+    // One data request (480 ms) plus the sink's latency (40 ms).
+    std::chrono::milliseconds startGrace() const override { return std::chrono::milliseconds(520); }
     // Each open connects afresh, so a restarted server is found anyway:
     // true when a server answers with an output to play to.
     bool restart() override;
@@ -42,6 +49,7 @@ private:
     std::unique_ptr<PulseStream> m_stream;
     std::uint64_t m_handed = 0;  // main-loop thread: the generation newest() last handed out
     bool m_handedAny = false;
+    bool m_writeFailureLogged = false;  // keeper's thread
 };
 
 }  // namespace lullabrook

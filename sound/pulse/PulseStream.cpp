@@ -199,12 +199,16 @@ void PulseStream::write(std::size_t bytes) {
     while (frames > 0) {
         void* buffer = nullptr;
         std::size_t size = frames * kFrameBytes;
-        if (pa_stream_begin_write(m_stream, &buffer, &size) < 0 || !buffer)
+        if (pa_stream_begin_write(m_stream, &buffer, &size) < 0 || !buffer) {
+            writeFailed();
             return;
+        }
         const std::size_t chunk = std::min(frames, size / kFrameBytes);
         m_renderer.renderAhead(std::span(static_cast<std::int16_t*>(buffer), chunk));
-        if (pa_stream_write(m_stream, buffer, chunk * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        if (pa_stream_write(m_stream, buffer, chunk * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            writeFailed();
             return;
+        }
         frames -= chunk;
     }
     // The server asks to keep about tlength queued, so it has played about
@@ -255,22 +259,39 @@ void PulseStream::requestTiming() {
 void PulseStream::timingDone(pa_stream*, int success, void* self) {
     auto* stream = static_cast<PulseStream*>(self);
     stream->m_timingInFlight = false;
-    if (success)
-        stream->rewrite();
+    // Without a usable read index the change waits: it is asked for again a
+    // rewrite interval later, not at once (a server that keeps answering
+    // so would otherwise be asked without end).
+    if (!success || !stream->rewrite())
+        stream->m_lastRewrite = Clock::now();
     stream->scheduleRewrite();
+}
+
+// Main-loop thread: a write to the server failed, so the stream no longer
+// holds what the server plays. It is lost: the keeper opens a new one.
+// Counted here, logged by the keeper's thread (this thread never logs).
+void PulseStream::writeFailed() {
+    if (m_writeFailures.fetch_add(1, std::memory_order_relaxed) == 0)
+        m_firstWriteError.store(pa_context_errno(m_context), std::memory_order_relaxed);
+    m_failed.store(true, std::memory_order_release);
+}
+
+const char* PulseStream::writeError() const {
+    return pa_strerror(m_firstWriteError.load(std::memory_order_relaxed));
 }
 
 // Main-loop thread, with the server's fresh read index: everything from
 // the read index + the margin on is rendered again under the newest
-// controls and written over what was queued there.
-void PulseStream::rewrite() {
+// controls and written over what was queued there. False when the read
+// index was not to be trusted and nothing was done.
+bool PulseStream::rewrite() {
     const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
     if (!timing || timing->read_index_corrupt)
-        return;
+        return false;
     m_changePending = false;
     m_lastRewrite = Clock::now();
     if (!m_source.newest(*m_controls))
-        return;
+        return true;
     m_readIndex = std::max<std::uint64_t>(
         m_readIndex, static_cast<std::uint64_t>(std::max<std::int64_t>(timing->read_index, 0)) / kFrameBytes);
     // Past the read index by the margin and the sink's latency (see
@@ -296,16 +317,21 @@ void PulseStream::rewrite() {
     while (at < end) {
         void* buffer = nullptr;
         std::size_t size = (end - at) * kFrameBytes;
-        if (pa_stream_begin_write(m_stream, &buffer, &size) < 0 || !buffer)
-            return;
+        if (pa_stream_begin_write(m_stream, &buffer, &size) < 0 || !buffer) {
+            writeFailed();
+            return true;
+        }
         const std::size_t chunk = std::min<std::size_t>(end - at, size / kFrameBytes);
         m_renderer.renderAhead(std::span(static_cast<std::int16_t*>(buffer), chunk));
         if (pa_stream_write(m_stream, buffer, chunk * kFrameBytes, nullptr,
-                            static_cast<std::int64_t>(at * kFrameBytes), PA_SEEK_ABSOLUTE) < 0)
-            return;
+                            static_cast<std::int64_t>(at * kFrameBytes), PA_SEEK_ABSOLUTE) < 0) {
+            writeFailed();
+            return true;
+        }
         at += chunk;
     }
     m_source.rendered(m_renderer.controls().generation, m_renderer.audible());
+    return true;
 }
 
 void PulseStream::log(const Effect& effect) {
@@ -325,11 +351,6 @@ std::vector<PulseStream::Effect> PulseStream::effects() {
 void PulseStream::stateAtReadIndex(MixState& out) {
     LoopLock lock(m_loop);
     m_renderer.stateAt(std::max(m_readIndex, m_playedEstimate), out);
-}
-
-std::uint32_t PulseStream::serverIndex() {
-    LoopLock lock(m_loop);
-    return pa_stream_get_index(m_stream);
 }
 
 }  // namespace lullabrook

@@ -99,8 +99,12 @@ public:
 
     // New controls were published: the queue is rewritten (coalesced).
     void changed();
-    // The connection or the stream failed, or the server went away.
+    // The connection or the stream failed, the server went away, or a write
+    // to it failed.
     [[nodiscard]] bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    // How many writes to the server failed, and why the first one did.
+    [[nodiscard]] std::uint32_t writeFailures() const { return m_writeFailures.load(std::memory_order_relaxed); }
+    [[nodiscard]] const char* writeError() const;
     // The mixer's state about where the server has played to (the last read
     // index it reported, or a second before the queue's end when that is
     // later), where a next stream goes on from, so positions never jump
@@ -108,8 +112,6 @@ public:
     void stateAtReadIndex(MixState& out);
     // Where each generation took effect, oldest first (at most kEffectLog).
     std::vector<Effect> effects();
-    // The stream's index on the server, as pactl lists it.
-    std::uint32_t serverIndex();
 
 private:
     explicit PulseStream(Source& source);
@@ -122,7 +124,8 @@ private:
     void write(std::size_t bytes);
     void scheduleRewrite();
     void requestTiming();
-    void rewrite();
+    bool rewrite();
+    void writeFailed();
     void log(const Effect& effect);
 
     static void contextState(pa_context* context, void* self);
@@ -136,6 +139,8 @@ private:
     pa_stream* m_stream = nullptr;
     pa_time_event* m_rewriteTimer = nullptr;
     std::atomic<bool> m_failed{false};
+    std::atomic<std::uint32_t> m_writeFailures{0};
+    std::atomic<int> m_firstWriteError{0};  // libpulse's error code
 
     // Main-loop thread (or under its lock).
     StreamRenderer m_renderer{kTargetFrames * 2};

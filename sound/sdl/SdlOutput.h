@@ -36,6 +36,14 @@ public:
     void close() override;
     bool lost() override;
     bool restart() override;
+    // SDL 2.26's PipeWire driver never notices that its server has gone: the
+    // keeper watches the progress instead.
+    [[nodiscard]] bool reportsLosses() const override { return false; }
+    // One device buffer (70 ms) plus a sink's latency, which SDL does not
+    // tell: up to 17 ms measured, 100 ms allowed.
+    [[nodiscard]] std::chrono::milliseconds startGrace() const override {
+        return std::chrono::milliseconds(kDeviceFrames * 1000 / kMixRate + 100);
+    }
     [[nodiscard]] const char* name() const override { return m_name.c_str(); }
 
     // Opens the default output once and closes it again, so that a device

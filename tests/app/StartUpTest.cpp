@@ -64,9 +64,9 @@ std::vector<std::string> expectedTrace(const std::string& folder) {
 TEST(StartUp, RunsInOrderAndEndsWithLightRainPlayingAndTheSplashInFront) {
     AppHarness h;
     std::vector<std::string> trace;
-    h.sound.onCall = [&](const std::string& line) { trace.push_back(line + snapshot(h)); };
 
-    // Before the first call the main window is on the screen in its design.
+    // Every call on the sound layer is traced with the windows' state; and
+    // before the first call the main window is on the screen in its design.
     bool designSeen = false;
     h.sound.onCall = [&](const std::string& line) {
         if (trace.empty()) {

@@ -21,8 +21,10 @@
 #include <set>
 #include <string>
 
-namespace lullabrook::analysis {
+namespace lullabrook::test {
 namespace {
+
+using namespace lullabrook::analysis;
 
 constexpr double kRate = 22050.0;
 
@@ -552,4 +554,4 @@ TEST(BreakerAnalysisTest, FindsCopiesAlikeAndVariedBreakersApart) {
 }
 
 }  // namespace
-}  // namespace lullabrook::analysis
+}  // namespace lullabrook::test

@@ -72,7 +72,7 @@ protected:
 // The splash is in front of the mixer after start-up; a second start puts
 // the mixer in front, with the focus, and ends with status 0 having opened
 // neither a window nor a sound stream.
-TEST_F(InstanceE2eTest, aSecondStartBringsTheRunningMixerToTheFrontAndEnds) {
+TEST_F(InstanceE2eTest, ASecondStartBringsTheRunningMixerToTheFrontAndEnds) {
     Subprocess& first = start();
     ASSERT_TRUE(hearLightRainOnce(20s)) << "Light Rain was not heard; last window: " << m_listener->last();
     const std::optional<TopLevelWindow> mixer = mixerOf(first.pid(), 10s);
@@ -195,7 +195,7 @@ TEST_F(InstanceE2eTest, aSecondStartRestoresAMinimisedOrCoveredMixerFocusesItAnd
 
 // A crash leaves the socket file behind and no one holding the lock: the
 // next start is the first again.
-TEST_F(InstanceE2eTest, aStartAfterTheFirstWasKilledStartsNormally) {
+TEST_F(InstanceE2eTest, AStartAfterTheFirstWasKilledStartsNormally) {
     Subprocess& killed = start();
     ASSERT_TRUE(hearLightRainOnce(20s)) << "Light Rain was not heard; last window: " << m_listener->last();
     ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
@@ -213,7 +213,7 @@ TEST_F(InstanceE2eTest, aStartAfterTheFirstWasKilledStartsNormally) {
 
 // Two starts at once: the lock lets one of them be first; the other hands
 // over to it once it listens, and ends with status 0.
-TEST_F(InstanceE2eTest, twoStartsAtTheSameMomentMakeOneMixer) {
+TEST_F(InstanceE2eTest, TwoStartsAtTheSameMomentMakeOneMixer) {
     Subprocess& a = start();
     Subprocess& b = start();
     std::optional<int> status;

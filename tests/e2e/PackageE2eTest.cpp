@@ -46,7 +46,7 @@ std::string desktopValue(const std::string& key) {
     return {};
 }
 
-TEST(PackageE2eTest, theUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
+TEST(PackageE2eTest, TheUnpackedProgramPlaysLightRainAndEndsWhenClosed) {
     if (const std::string missing = DesktopSession::missingTool(); !missing.empty())
         GTEST_SKIP() << missing << " is not installed";
     if (!PulseServer::installed() || !Subprocess::onPath("xprop"))

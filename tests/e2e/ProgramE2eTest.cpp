@@ -18,7 +18,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <thread>
 
 namespace lullabrook::test {
 namespace {
@@ -104,7 +103,7 @@ protected:
 // The whole of one session: start-up, the splash going, a channel switched
 // on and off by its title, Light Rain off and on again, and the window
 // closed while it plays.
-TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEndsQuietly) {
+TEST_F(ProgramE2eTest, StartsWithLightRainUnderTheSplashTitlesToggleAndClosingEndsQuietly) {
     startProgram();
 
     // Start-up: Light Rain alone, at its default level.
@@ -188,7 +187,7 @@ TEST_F(ProgramE2eTest, startsWithLightRainUnderTheSplashTitlesToggleAndClosingEn
 
 // Closing the mixer while the splash is still up ends the program at once,
 // with the splash, and with status 0.
-TEST_F(ProgramE2eTest, closingDuringTheSplashEndsTheProgram) {
+TEST_F(ProgramE2eTest, ClosingDuringTheSplashEndsTheProgram) {
     std::vector<TopLevelWindow> windows;
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
@@ -205,7 +204,7 @@ TEST_F(ProgramE2eTest, closingDuringTheSplashEndsTheProgram) {
 // window is unloaded, not merely hidden as the splash timer would), and in
 // the Instructions window the first Tab goes from the picture to the visit
 // button, which Space presses.
-TEST_F(ProgramE2eTest, aKeyClosesTheSplashAtOnceAndTabThenSpacePressesTheInstructionsVisitButton) {
+TEST_F(ProgramE2eTest, AKeyClosesTheSplashAtOnceAndTabThenSpacePressesTheInstructionsVisitButton) {
     std::vector<TopLevelWindow> windows;
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
@@ -233,7 +232,7 @@ TEST_F(ProgramE2eTest, aKeyClosesTheSplashAtOnceAndTabThenSpacePressesTheInstruc
 // The desktop's opener fails (xdg-open's status 3: no method available):
 // the visit button says so in the program's message box, and the window
 // that has the button stays open once the message is closed.
-TEST_F(ProgramE2eTest, aFailingOpenerGivesTheBrowserMessageAndTheWindowStays) {
+TEST_F(ProgramE2eTest, AFailingOpenerGivesTheBrowserMessageAndTheWindowStays) {
     m_folder->setOpenerStatus(3);
     std::vector<TopLevelWindow> windows;
     TopLevelWindow mixer;
@@ -260,7 +259,7 @@ TEST_F(ProgramE2eTest, aFailingOpenerGivesTheBrowserMessageAndTheWindowStays) {
 
 // The About window opened from Help > About, once the splash has gone:
 // Return and Escape close it, Left does not.
-TEST_F(ProgramE2eTest, helpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
+TEST_F(ProgramE2eTest, HelpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
     std::vector<TopLevelWindow> windows;
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
@@ -274,10 +273,10 @@ TEST_F(ProgramE2eTest, helpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
         const std::optional<TopLevelWindow> about = waitForSecondWindow(mixer.id, 10s);
         ASSERT_TRUE(about) << "Help > About did not bring up the About window with the focus";
         if (std::string(key) == "Return") {
-            // A key that yields no character; the window has a second to
-            // react before it is looked at again.
+            // A key that yields no character; the window is looked at again
+            // once the program has answered pings sent after it.
             ASSERT_NO_FATAL_FAILURE(typeKeys({"Left"}));
-            std::this_thread::sleep_for(1s);
+            EXPECT_TRUE(m_windows->roundTrip(about->id, 10s)) << "the program did not answer a ping";
             EXPECT_TRUE(m_windows->exists(about->id) && m_windows->focusedTopLevel() == about->id)
                 << "Left closed the About window";
         }

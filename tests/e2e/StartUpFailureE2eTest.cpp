@@ -79,7 +79,7 @@ protected:
 
 // The sound server answers but has no output device: a sound system with no
 // device in it.
-TEST_F(StartUpFailureE2eTest, aServerWithoutAnOutputEndsWithNoSoundSystem) {
+TEST_F(StartUpFailureE2eTest, AServerWithoutAnOutputEndsWithNoSoundSystem) {
     PulseServer::Options options;
     options.withSink = false;
     PulseServer server(options);
@@ -90,7 +90,7 @@ TEST_F(StartUpFailureE2eTest, aServerWithoutAnOutputEndsWithNoSoundSystem) {
 // No sound server answers and the only sound driver allowed is the one that
 // needs it: no sound system can be made at all. Standard error says why,
 // after the fixed message.
-TEST_F(StartUpFailureE2eTest, noSoundServerEndsWithDirectSoundNotInstalled) {
+TEST_F(StartUpFailureE2eTest, NoSoundServerEndsWithDirectSoundNotInstalled) {
     startProgram(
         {"PULSE_SERVER=unix:" + (m_folder->path() / "no-server").string(), "SDL_AUDIODRIVER=pulseaudio"});
     expectMessageThenEnd("Unable to Continue, Direct Sound not installed.", 1);
@@ -105,7 +105,7 @@ TEST_F(StartUpFailureE2eTest, noSoundServerEndsWithDirectSoundNotInstalled) {
 // A cursor file that is no file to read: a FIFO, which would block its
 // reader until someone writes to it, or a link to a device without end.
 // Start-up reports it at once, naming the file and the cause.
-TEST_F(StartUpFailureE2eTest, aCursorThatIsNotAFileIsReportedAtOnce) {
+TEST_F(StartUpFailureE2eTest, ACursorThatIsNotAFileIsReportedAtOnce) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;

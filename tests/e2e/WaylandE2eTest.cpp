@@ -83,7 +83,7 @@ protected:
 // splash, which stays over the mixer even when the mixer is clicked, the
 // splash going after its time, keys moving the scroll bars, and the close
 // button of its title bar ending the program with status 0.
-TEST_F(WaylandE2eTest, playsUnderTheSplashKeysReachTheMixerAfterItAndClosingEndsQuietly) {
+TEST_F(WaylandE2eTest, PlaysUnderTheSplashKeysReachTheMixerAfterItAndClosingEndsQuietly) {
     startProgram();
     ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 20s))
         << "Light Rain alone at " << kDefaultLevelDb

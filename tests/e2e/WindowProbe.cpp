@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+
 #include <stdexcept>
 
 namespace lullabrook::test {
@@ -193,6 +195,46 @@ double WindowProbe::shareOfColour(unsigned long window, int x, int y, int width,
             matching += (XGetPixel(image, column, row) & 0xFFFFFFul) == rgb;
     XDestroyImage(image);
     return static_cast<double>(matching) / (static_cast<double>(width) * height);
+}
+
+bool WindowProbe::roundTrip(unsigned long window, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    return ping(window, deadline) && ping(window, deadline);
+}
+
+// A program answers _NET_WM_PING by sending the message back to the root
+// window, for those who listen to its structure (Qt's mask) or its
+// substructure (the specification's); the serial in its time field tells
+// this ping's answer from others.
+bool WindowProbe::ping(unsigned long window, std::chrono::steady_clock::time_point deadline) {
+    const Window root = DefaultRootWindow(m_display);
+    XSelectInput(m_display, root, StructureNotifyMask | SubstructureNotifyMask);
+    const Atom protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    const Atom pingAtom = XInternAtom(m_display, "_NET_WM_PING", False);
+    const long serial = ++m_pingSerial;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(pingAtom);
+    event.xclient.data.l[1] = serial;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XFlush(m_display);
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (XPending(m_display) > 0) {
+            XEvent answer{};
+            XNextEvent(m_display, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                static_cast<Atom>(answer.xclient.data.l[0]) == pingAtom && answer.xclient.data.l[1] == serial &&
+                static_cast<unsigned long>(answer.xclient.data.l[2]) == window)
+                return true;
+        }
+        pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+        ::poll(&connection, 1, 20);
+    }
+    return false;
 }
 
 }  // namespace lullabrook::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ public:
     // the program's to close or keep.
     void sendCloseRequest(unsigned long window);
 
+    // Pings the window's program (_NET_WM_PING) and waits for its answer,
+    // twice, the second ping sent once the first is answered: the program
+    // has then handled every event that reached it before this call (a key
+    // typed through the display), in the event loop's turn that read it.
+    // False when it does not answer within timeout.
+    bool roundTrip(unsigned long window, std::chrono::milliseconds timeout);
+
 private:
     std::string textProperty(unsigned long window, const char* property, const char* type);
     bool hasWmState(unsigned long window);
@@ -65,7 +73,10 @@ private:
     unsigned long clientOf(unsigned long rootChild);
     unsigned long parentOf(unsigned long window);
 
+    bool ping(unsigned long window, std::chrono::steady_clock::time_point deadline);
+
     _XDisplay* m_display = nullptr;
+    long m_pingSerial = 0;
 };
 
 }  // namespace lullabrook::test

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -264,7 +265,10 @@ TEST_F(TimerTest, TicksComeThroughTheEventLoop) {
     timer->setInterval(1);
     EXPECT_EQ(ticks, 0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return ticks > 0; }, 5000));
-    QTest::qWait(20);
+    // Stopped by the first tick, and no tick left waiting: there is no
+    // second one to wait for.
+    EXPECT_FALSE(qtimer->isActive());
+    QCoreApplication::processEvents();
     EXPECT_EQ(ticks, 1);
 }
 
@@ -284,10 +288,13 @@ TEST_F(TimerTest, ATickInsideANestedEventLoopWaitsForTheHandler) {
 
 TEST_F(TimerTest, UnloadStopsTheTimer) {
     timer->setInterval(1);
+    const QPointer<QTimer> counting(qtimer);
     form.unload();
     settle();
-    QTest::qWait(10);
-    QApplication::processEvents();
+    // The count has stopped (or the timer has gone with its window), so no
+    // tick can come after this.
+    EXPECT_TRUE(counting.isNull() || !counting->isActive());
+    QCoreApplication::processEvents();
     EXPECT_EQ(ticks, 0);
 }
 

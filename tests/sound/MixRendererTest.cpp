@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 // One or more voices with their recordings, controls and render state, and
@@ -520,4 +520,4 @@ TEST(MixRenderer, TwelveLoudVoicesAtFullLevelNeverPassTheThreshold) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

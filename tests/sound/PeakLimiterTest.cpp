@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 constexpr std::size_t kDelay = PeakLimiter::kLookAhead;
@@ -191,4 +191,4 @@ TEST(PeakLimiter, BlocksOfAnySizeAndCopiesOfItGiveTheSameOutput) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

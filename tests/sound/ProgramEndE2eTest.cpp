@@ -13,14 +13,14 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -51,6 +51,21 @@ void PrintTo(const EndCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Whether the monitor carries a tone (a 20 ms piece above -20 dBFS) within
+// a bound no working server misses.
+bool heard(const test::MonitorRecorder& monitor) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (std::size_t from = 0; std::chrono::steady_clock::now() < deadline;) {
+        if (!monitor.waitForSamples(from + 441, 5s))
+            return false;
+        for (float s : monitor.samples(from))
+            if (std::abs(s) > 0.1f)
+                return true;
+        from = monitor.sampleCount();
+    }
+    return false;
+}
+
 class ProgramEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ProgramEnd, NothingOfTheSoundLayerRunsAfterMainReturns) {
@@ -66,7 +81,11 @@ TEST_P(ProgramEnd, NothingOfTheSoundLayerRunsAfterMainReturns) {
                                .environment = server->clientEnvironment(),
                                .captureOutput = true});
     ASSERT_TRUE(server->waitForSinkInputs(1, 10s)) << "the probe never played";
-    std::this_thread::sleep_for(300ms);  // the stream is running, not starting
+    {
+        // The stream is running, not starting: its tone is on the sink.
+        const auto monitor = server->recordMonitor();
+        ASSERT_TRUE(heard(*monitor)) << "the probe's tone never sounded";
+    }
     if (c.frozen)
         server->freeze();
     std::ofstream(folder + "/go").put('\n');
@@ -96,4 +115,4 @@ INSTANTIATE_TEST_SUITE_P(, ProgramEnd, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

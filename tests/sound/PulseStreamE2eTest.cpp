@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -289,4 +289,4 @@ INSTANTIATE_TEST_SUITE_P(Servers, PulseStreamE2e,
                          [](const auto& info) { return std::string(test::soundServerName(info.param)); });
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

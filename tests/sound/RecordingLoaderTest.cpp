@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 using test::encodeSamples;
@@ -317,4 +317,4 @@ TEST(RecordingLoader, EveryPrefixAndHeaderCorruptionFailsCleanly) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

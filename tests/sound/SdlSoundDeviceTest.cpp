@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <functional>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 class SdlSoundDevice : public ::testing::Test {
@@ -121,4 +121,4 @@ TEST_F(SdlSoundDevice, SixtyFourBuffersFitAndTheNextIsRefused) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <thread>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 struct Table {
@@ -50,4 +50,4 @@ TEST(SnapshotExchange, ReaderSeesOnlyWholeSnapshotsInOrder) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

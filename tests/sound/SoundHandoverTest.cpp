@@ -26,7 +26,7 @@
 #include <functional>
 #include <thread>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -163,4 +163,4 @@ TEST_F(SoundHandover, ANewBufferIsSilentUntilItsFirstVolume) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace lullabrook {
+namespace lullabrook::test {
 namespace {
 
 TEST(StreamRenderer, SamplesRoundToTheNearestAndClampToSixteenBits) {
@@ -206,4 +206,4 @@ TEST(StreamRenderer, StateAtAPositionIsTheStraightRendersStateThere) {
 }
 
 }  // namespace
-}  // namespace lullabrook
+}  // namespace lullabrook::test
