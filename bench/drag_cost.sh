@@ -61,8 +61,8 @@ for i in 0 1 3 4 5 6 7 8 9 10 11; do
   xdotool mousemove --sync --window "$main" 48 $((menu_bar + 24 * (i + 1) + 12)) click 1
   sleep 0.2  # one click at a time, as a user would; nothing waits on it
 done
-twelve_playing() { (($(session_sink_inputs) >= 1)); }
-session_wait_until 10 twelve_playing || { echo "the program plays nothing" >&2; exit 1; }
+playing() { (($(session_sink_inputs) >= 1)); }
+session_wait_until 10 playing || { echo "the program plays nothing" >&2; exit 1; }
 # The pointer leaves the window, so that no highlight runs during a drag.
 xdotool mousemove 1000 700
 
@@ -105,7 +105,8 @@ counters() {
 # "cpu% wake/s ui-cpu% ui-wake/s keys/s".
 drag() {
   local before after t0 t1
-  xdotool windowactivate --sync "$2"
+  # (xdotool may complain of a window manager's property it read too early.)
+  xdotool windowactivate --sync "$2" 2>>"$work/xdotool.log"
   sleep 1  # past the activation's own repaints
   before=$(counters "$1") t0=$(now)
   xdotool key --delay 33 "${keys[@]}"
@@ -115,7 +116,7 @@ drag() {
     my @b = @c[0 .. 3]; my @a = @c[4 .. 7]; my $s = $t1 - $t0;
     printf "%.3f %.1f %.3f %.1f %.1f\n", 100 * ($a[0] - $b[0]) / 1e9 / $s, ($a[1] - $b[1]) / $s,
       100 * ($a[2] - $b[2]) / 1e9 / $s, ($a[3] - $b[3]) / $s, $n / $s' \
-    "$t0" "$t1" "${#keys[@]}" $before $after
+    "$t0" "$t1" "${#keys[@]}" $before $after  # the counters, one word each
 }
 
 ratio() { perl -e "printf '%.2f', $2 > 0 ? $1 / $2 : 0"; }
