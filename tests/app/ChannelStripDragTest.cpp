@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QImage>
+#include <QKeySequence>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -155,7 +156,7 @@ TEST_F(ChannelStripDrag, AStepRepaintsTheTitleOnlyForANewColourAndTheScreenShows
     const Qt::Key keys[] = {Qt::Key_Right, Qt::Key_Right, Qt::Key_End,  Qt::Key_Left,
                             Qt::Key_Left,  Qt::Key_Home,  Qt::Key_Right, Qt::Key_PageDown};
     for (const Qt::Key key : keys) {
-        SCOPED_TRACE(QTest::toString(key));
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         typeKey(bar, key);
         ASSERT_TRUE(waitFor([&] { return counter.paints("bar 5") > 0; }));
         // The title repaints only when its colour changes: at the off
