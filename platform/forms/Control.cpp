@@ -98,8 +98,15 @@ void Control::setFocus() {
         throw RuntimeError(
             ErrorNumber::InvalidProcedureCall,
             "Invalid procedure call or argument: SetFocus on a control that cannot take the focus");
-    window->raise();
-    window->activateWindow();
+    // The window comes to the front with the focus, unless it is the active
+    // window already and the last the program asked for: each request is a
+    // round trip to the display server and a few more of its events, and a
+    // drag moves the focus to the bar it moves at every step.
+    if (!window->isActiveWindow() || m_runtime.focus().requestedFront() != window) {
+        window->raise();
+        window->activateWindow();
+        m_runtime.focus().requestedToFront(window);
+    }
     // Qt's own focus reason "other" is not counted as a user's focus, so a
     // synchronous focus event raises nothing; the program's focus moves below.
     m_widget->setFocus(Qt::OtherFocusReason);

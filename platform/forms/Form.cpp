@@ -63,6 +63,7 @@ void Form::show() {
     }
     window->raise();
     window->activateWindow();
+    m_runtime.focus().requestedToFront(window);
     m_runtime.focus().broughtToFront(this);
     m_runtime.throwIfEnded();
     // A form that shows itself from its own Form_Load is still being set
@@ -135,6 +136,7 @@ void Form::setFocus() {
     QWidget* window = m_loaded->window();
     window->raise();
     window->activateWindow();
+    m_runtime.focus().requestedToFront(window);
     m_runtime.focus().broughtToFront(this);
     m_runtime.throwIfEnded();
     const auto order = tabOrder();

@@ -22,6 +22,10 @@ void Label::setCaption(const std::string& caption) {
 }
 
 void Label::setBackColor(Color color) {
+    // The same colour again leaves the label as it is: setting the palette
+    // repaints it, and the mixer sets its title's colour at every step.
+    if (color == m_backColor)
+        return;
     m_backColor = color;
     applyTextBackground(m_label, color);
 }

@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -197,6 +199,62 @@ TEST_F(FormEventsTest, SetFocusGivesTheFirstControlInTabOrderItsFocus) {
     runtime.boundary([&] { form.setFocus(); });
     EXPECT_EQ(runtime.focusedControl(), buttons[1]);
     EXPECT_EQ(log.back(), "focus 1");
+}
+
+// A control's SetFocus brings its window to the front and activates it,
+// unless that window is the active one and the last the program asked for.
+// Qt learns of an activation only when the window system's answer arrives,
+// so a window may still count as active while another one's request is on
+// its way: a SetFocus in it then asks again, and the last request wins.
+TEST_F(FormEventsTest, SetFocusBringsItsWindowForwardUnlessItIsInFrontAlready) {
+    TestForm other{runtime, "frmOther", log};
+    CommandButton* button = nullptr;
+    form.build = [&](TestForm& f) { button = &f.make<CommandButton>(); };
+    other.build = [](TestForm& f) { f.make<CommandButton>(); };
+    const auto active = [](TestForm& f) { return QGuiApplication::focusWindow() == f.window()->windowHandle(); };
+    // The window system's answers so far are handled first, then it is
+    // given up to 5 s for the rest.
+    const auto waitUntilActive = [&](TestForm& f) {
+        QDeadlineTimer deadline(5000);
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!active(f) && !deadline.hasExpired());
+        return active(f);
+    };
+    struct RaiseCounter : QObject {
+        int raises = 0;
+        bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+            raises += event->type() == QEvent::ZOrderChange ? 1 : 0;
+            return false;
+        }
+    } counter;
+
+    runtime.boundary([&] { form.show(); });
+    ASSERT_TRUE(waitUntilActive(form));
+    form.window()->installEventFilter(&counter);
+    // In front and active: the focus moves without a word to the window system.
+    runtime.boundary([&] { button->setFocus(); });
+    EXPECT_EQ(counter.raises, 0);
+
+    // The other window is asked for, and before the answer comes, a control
+    // of the first takes the focus: the first is asked for again and ends in
+    // front.
+    runtime.boundary([&] {
+        other.show();
+        button->setFocus();
+    });
+    EXPECT_EQ(counter.raises, 1);
+    EXPECT_TRUE(waitUntilActive(form));
+    EXPECT_FALSE(active(other));
+    EXPECT_EQ(runtime.focusedControl(), button);
+
+    // Behind the other window, it comes forward again.
+    runtime.boundary([&] { other.setFocus(); });
+    ASSERT_TRUE(waitUntilActive(other));
+    runtime.boundary([&] { button->setFocus(); });
+    EXPECT_EQ(counter.raises, 2);
+    EXPECT_TRUE(waitUntilActive(form));
+    other.unload();
 }
 
 // A form that shows itself from its own Form_Load is still being set up:
