@@ -131,7 +131,7 @@ protected:
 
 // A later start's --pause, --play and --toggle: each ends with status 0,
 // and the running mixer pauses and plays as its media controls do.
-TEST_F(CommandLineE2eTest, pausePlayAndToggleDriveTheRunningMixerAndEnd) {
+TEST_F(CommandLineE2eTest, PausePlayAndToggleDriveTheRunningMixerAndEnd) {
     startMixer();
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(toTheMixer(mixer));
@@ -161,7 +161,7 @@ TEST_F(CommandLineE2eTest, pausePlayAndToggleDriveTheRunningMixerAndEnd) {
 // The sleep timer runs its length at full level, fades Light Rain out and
 // pauses it as --pause does: the title no longer green, and a --play brings
 // it back at the level it had before the fade.
-TEST_F(CommandLineE2eTest, theSleepTimerFadesTheMixOutAndPausesIt) {
+TEST_F(CommandLineE2eTest, TheSleepTimerFadesTheMixOutAndPausesIt) {
     startMixer();
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(toTheMixer(mixer));
@@ -184,7 +184,7 @@ TEST_F(CommandLineE2eTest, theSleepTimerFadesTheMixOutAndPausesIt) {
 // goes on at its level past both lengths and both fades. A key on the mixer
 // during a fade cancels the sleep timer, and the mix comes back at the
 // levels its scroll bars show, the key's change included.
-TEST_F(CommandLineE2eTest, aNewSleepTimerReplacesTheOldZeroCancelsItAndATouchDuringTheFadeBringsTheMixBack) {
+TEST_F(CommandLineE2eTest, ANewSleepTimerReplacesTheOldZeroCancelsItAndATouchDuringTheFadeBringsTheMixBack) {
     startMixer();
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(toTheMixer(mixer));
@@ -211,7 +211,7 @@ TEST_F(CommandLineE2eTest, aNewSleepTimerReplacesTheOldZeroCancelsItAndATouchDur
 
 // With no mixer running, the program starts and then carries the command
 // out, as if the user had asked it once start-up was over.
-TEST_F(CommandLineE2eTest, withNoneRunningTheProgramStartsAndThenCarriesItOut) {
+TEST_F(CommandLineE2eTest, WithNoneRunningTheProgramStartsAndThenCarriesItOut) {
     startMixer({"--pause"});
     const std::optional<TopLevelWindow> mixer = m_session->windowOf(m_program->pid(), kMainCaption, 20s);
     ASSERT_TRUE(mixer) << "the mixer is not on the screen; standard error:\n" << errorOutput();

@@ -112,7 +112,7 @@ TEST_F(InstanceE2eTest, ASecondStartBringsTheRunningMixerToTheFrontAndEnds) {
 // terminal (none). The mixer is on the screen again, not hidden, above the
 // other window and with the focus, and the launcher sees the startup end
 // ("remove:" with its id).
-TEST_F(InstanceE2eTest, aSecondStartRestoresAMinimisedOrCoveredMixerFocusesItAndEndsTheStartup) {
+TEST_F(InstanceE2eTest, ASecondStartRestoresAMinimisedOrCoveredMixerFocusesItAndEndsTheStartup) {
     Subprocess& first = start();
     ASSERT_TRUE(hearLightRainOnce(20s)) << "Light Rain was not heard; last window: " << m_listener->last();
     const std::optional<TopLevelWindow> mixer = mixerOf(first.pid(), 10s);

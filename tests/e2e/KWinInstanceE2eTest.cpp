@@ -89,7 +89,7 @@ protected:
     std::string m_launcherOutput;
 };
 
-TEST_F(KWinInstanceE2eTest, aSecondStartWithTheLaunchersTokenBringsACoveredMixerToTheFront) {
+TEST_F(KWinInstanceE2eTest, ASecondStartWithTheLaunchersTokenBringsACoveredMixerToTheFront) {
     Subprocess& first = start();
     ASSERT_TRUE(pollUntil(
         [&] {

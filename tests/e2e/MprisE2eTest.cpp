@@ -212,7 +212,7 @@ bool levelsAre(const Levels& levels, const std::vector<std::pair<int, double>>& 
 // Play-pause pauses and resumes the mix as the user made it, level for
 // level, in the sound and on the screen; what the user does in the mixer
 // is signalled at once, and a change while paused forgets the paused mix.
-TEST_F(MprisE2eTest, playPausePausesAndResumesTheMixAndTheStatusFollowsTheMixer) {
+TEST_F(MprisE2eTest, PlayPausePausesAndResumesTheMixAndTheStatusFollowsTheMixer) {
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(startToTheMixer(mixer));
     followSignals();
@@ -286,7 +286,7 @@ TEST_F(MprisE2eTest, playPausePausesAndResumesTheMixAndTheStatusFollowsTheMixer)
 // Raise brings the mixer in front of the Instructions window with the
 // keyboard, as a second start does; Quit ends the program as File > Exit
 // does.
-TEST_F(MprisE2eTest, raiseBringsTheMixerForwardAndQuitEndsTheProgram) {
+TEST_F(MprisE2eTest, RaiseBringsTheMixerForwardAndQuitEndsTheProgram) {
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(startToTheMixer(mixer));
     // Help > Instructions: a window of its own in front of the mixer, with
@@ -317,7 +317,7 @@ TEST_F(MprisE2eTest, raiseBringsTheMixerForwardAndQuitEndsTheProgram) {
 // A call that comes while a handler of the program runs (its message box
 // is up, in the handler's own event loop) waits until that handler has
 // returned, as a timer's tick does: the bus never cuts into a handler.
-TEST_F(MprisE2eTest, aPauseWhileAMessageIsUpWaitsUntilTheMessageIsClosed) {
+TEST_F(MprisE2eTest, APauseWhileAMessageIsUpWaitsUntilTheMessageIsClosed) {
     m_folder->setOpenerStatus(3);
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(startToTheMixer(mixer));
@@ -375,7 +375,7 @@ TEST_F(MprisE2eTest, aPauseWhileAMessageIsUpWaitsUntilTheMessageIsClosed) {
 
 // Without a session bus the program plays as ever and says once why the
 // media controls cannot reach it.
-TEST_F(MprisE2eTest, withoutASessionBusTheProgramPlaysAndSaysSoInOneLine) {
+TEST_F(MprisE2eTest, WithoutASessionBusTheProgramPlaysAndSaysSoInOneLine) {
     startProgram("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (m_folder->path() / "no-bus").string());
     ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 20s))
         << "Light Rain was not heard; last window: " << m_listener->last();

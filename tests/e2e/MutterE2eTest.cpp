@@ -89,7 +89,7 @@ protected:
     std::unique_ptr<MutterSession> m_mutter;
 };
 
-TEST_F(MutterE2eTest, afterTheSplashTheMixerHasTheKeyboard) {
+TEST_F(MutterE2eTest, AfterTheSplashTheMixerHasTheKeyboard) {
     startProgramWith(withVariables(m_mutter->programEnvironment(m_server->clientEnvironment(),
                                                                 m_folder->runtimeFolder()),
                                    {"WAYLAND_DEBUG=client"}),

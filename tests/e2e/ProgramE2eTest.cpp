@@ -293,7 +293,7 @@ TEST_F(ProgramE2eTest, HelpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
 // About, Alt with a letter yields no character and leaves the window open:
 // a click on its visit button after the chord still finds it there (and
 // opens the web site), and Ctrl with a letter, which yields one, closes it.
-TEST_F(ProgramE2eTest, returnClicksTheFocusedButtonAndAltWithALetterLeavesAboutOpen) {
+TEST_F(ProgramE2eTest, ReturnClicksTheFocusedButtonAndAltWithALetterLeavesAboutOpen) {
     std::vector<TopLevelWindow> windows;
     TopLevelWindow mixer;
     ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));

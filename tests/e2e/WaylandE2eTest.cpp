@@ -186,7 +186,7 @@ TEST_F(WaylandE2eTest, PlaysUnderTheSplashKeysReachTheMixerAfterItAndClosingEnds
 // keyboard back: the compositor gives it the keys, Light Rain's scroll bar,
 // which took the focus at start-up, wears the focus frame before any key is
 // pressed, and Right moves Light Rain one step up.
-TEST_F(WaylandE2eTest, afterTheSplashTheMixerHasTheKeyboardAndShowsIt) {
+TEST_F(WaylandE2eTest, AfterTheSplashTheMixerHasTheKeyboardAndShowsIt) {
     startProgram();
     std::vector<WaylandWindow> windows = waitForWindows(2, 20s);
     ASSERT_EQ(windows.size(), 2u) << "expected the mixer and the About window";
