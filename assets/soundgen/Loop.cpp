@@ -148,7 +148,7 @@ Signal Loop::modulator(Random& rng, double lowHz, double highHz) const {
         }
     }
     const std::size_t steps = m_frames / decimation;
-    const Signal control =
+    Signal control =
         synthesise(steps, static_cast<double>(kSampleRate) / static_cast<double>(decimation), rng, band);
     if (decimation == 1) {
         return control;

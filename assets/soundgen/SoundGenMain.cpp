@@ -31,52 +31,56 @@ namespace {
 constexpr double kTargetLufs = -24.0;
 constexpr double kCeilingDb = -3.3;
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace lullabrook;
-
+// What the command line asks for.
+struct Arguments {
     bool report = false;
-    std::vector<std::string> args;
+    std::filesystem::path folder;
+    std::vector<std::string> fileNames;  // empty: every recording
+};
+
+// Reads the command line; false if it names no folder.
+bool parseArguments(int argc, char** argv, Arguments& arguments) {
+    std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--report") {
-            report = true;
+            arguments.report = true;
         } else {
-            args.push_back(arg);
+            rest.push_back(arg);
         }
     }
-    if (args.empty()) {
-        std::fprintf(stderr, "usage: lullabrook_soundgen [--report] <folder> [file name ...]\n");
-        return 2;
+    if (rest.empty()) {
+        return false;
     }
-    const std::filesystem::path folder = args[0];
-    std::vector<const Recipe*> work;
-    for (const Recipe& recipe : recipes()) {
-        bool wanted = args.size() == 1;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            wanted = wanted || args[i] == recipe.fileName();
-        }
+    arguments.folder = rest[0];
+    arguments.fileNames.assign(rest.begin() + 1, rest.end());
+    return true;
+}
+
+// The recipes of the recordings the command line names, in the order of
+// the recipes; all of them if it names none.
+std::vector<const lullabrook::Recipe*> chosenRecipes(const std::vector<std::string>& fileNames) {
+    std::vector<const lullabrook::Recipe*> work;
+    for (const lullabrook::Recipe& recipe : lullabrook::recipes()) {
+        const bool wanted = fileNames.empty() || std::find(fileNames.begin(), fileNames.end(),
+                                                           recipe.fileName()) != fileNames.end();
         if (wanted) {
             work.push_back(&recipe);
         }
     }
-    if (work.empty()) {
-        std::fprintf(stderr, "lullabrook_soundgen: no such recording\n");
-        return 2;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        std::fprintf(stderr, "lullabrook_soundgen: cannot create %s: %s\n", folder.c_str(),
-                     error.message().c_str());
-        return 1;
-    }
+    return work;
+}
 
-    // The recordings are independent of each other (each has its own seed),
-    // so they are made in parallel; the bytes do not depend on the order.
+// Makes the recordings into the folder and returns the failures, one line
+// each, naming the file and the cause. The recordings are independent of
+// each other (each has its own seed), so they are made in parallel; the
+// bytes do not depend on the order. With reports, each recording's
+// mastering report goes into the report of the same index.
+std::vector<std::string> makeRecordings(const std::vector<const lullabrook::Recipe*>& work,
+                                        const std::filesystem::path& folder,
+                                        std::vector<lullabrook::MasteringReport>* reports) {
+    using namespace lullabrook;
     const Mastering mastering(kTargetLufs, kCeilingDb);
-    std::vector<MasteringReport> reports(work.size());
     std::vector<std::string> failures;
     std::mutex failuresMutex;
     std::atomic<std::size_t> nextJob = 0;
@@ -87,7 +91,7 @@ int main(int argc, char** argv) {
                 const Loop loop(static_cast<std::size_t>(recipe.seconds) * kSampleRate);
                 Random rng(recipe.seed);
                 const auto samples =
-                    mastering.finish(recipe.make(loop, rng), report ? &reports[job] : nullptr);
+                    mastering.finish(recipe.make(loop, rng), reports != nullptr ? &(*reports)[job] : nullptr);
                 WavWriter::write((folder / recipe.fileName()).string(), samples);
             } catch (const std::exception& e) {
                 const std::lock_guard lock(failuresMutex);
@@ -104,18 +108,51 @@ int main(int argc, char** argv) {
     for (auto& thread : pool) {
         thread.join();
     }
+    return failures;
+}
 
+// Prints each recording's loudness, peaks, offset and limiting, one line
+// each under a heading.
+void printReports(const std::vector<const lullabrook::Recipe*>& work,
+                  const std::vector<lullabrook::MasteringReport>& reports) {
+    std::printf("%-24s %6s %9s %10s %10s %10s %9s %9s\n", "recording", "s", "LUFS", "peak dBFS", "true dBTP",
+                "offset", "cut dB", "limited");
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        std::printf("%-24s %6d %9.2f %10.2f %10.2f %10.1e %9.2f %8.3f%%\n", work[i]->fileName(),
+                    work[i]->seconds, reports[i].loudness, reports[i].samplePeakDb, reports[i].truePeakDb,
+                    reports[i].offset, reports[i].deepestCutDb, 100.0 * reports[i].limitedShare);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    if (!parseArguments(argc, argv, arguments)) {
+        std::fprintf(stderr, "usage: lullabrook_soundgen [--report] <folder> [file name ...]\n");
+        return 2;
+    }
+    const std::vector<const lullabrook::Recipe*> work = chosenRecipes(arguments.fileNames);
+    if (work.empty()) {
+        std::fprintf(stderr, "lullabrook_soundgen: no such recording\n");
+        return 2;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(arguments.folder, error);
+    if (error) {
+        std::fprintf(stderr, "lullabrook_soundgen: cannot create %s: %s\n", arguments.folder.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+
+    std::vector<lullabrook::MasteringReport> reports(work.size());
+    const std::vector<std::string> failures =
+        makeRecordings(work, arguments.folder, arguments.report ? &reports : nullptr);
     for (const auto& failure : failures) {
         std::fprintf(stderr, "lullabrook_soundgen: %s\n", failure.c_str());
     }
-    if (report) {
-        std::printf("%-24s %6s %9s %10s %10s %10s %9s %9s\n", "recording", "s", "LUFS", "peak dBFS",
-                    "true dBTP", "offset", "cut dB", "limited");
-        for (std::size_t i = 0; i < work.size(); ++i) {
-            std::printf("%-24s %6d %9.2f %10.2f %10.2f %10.1e %9.2f %8.3f%%\n", work[i]->fileName(),
-                        work[i]->seconds, reports[i].loudness, reports[i].samplePeakDb, reports[i].truePeakDb,
-                        reports[i].offset, reports[i].deepestCutDb, 100.0 * reports[i].limitedShare);
-        }
+    if (arguments.report) {
+        printReports(work, reports);
     }
     return failures.empty() ? 0 : 1;
 }

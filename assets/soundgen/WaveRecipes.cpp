@@ -228,165 +228,203 @@ std::vector<Breaker> drawBreakers(const Loop& loop, Random& rng, const Surf& sur
     return breakers;
 }
 
-Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
-    const std::size_t n = loop.frames();
-    Random timing = rng.split();
-    Random roarNoise = rng.split();
-    Random hissNoise = rng.split();
-    Random offsets = rng.split();
-    Random popNoise = rng.split();
-    Random seaNoise = rng.split();
+// Where the grains of one recording of surf go round the loop, and where in
+// its noise each one reads. The offsets are drawn from their own generator,
+// one for each grain, in the order the grains are laid.
+class GrainPlacer {
+public:
+    GrainPlacer(const Loop& loop, Random& offsets)
+        : m_loop(loop), m_frames(loop.frames()), m_offsets(offsets) {}
 
-    const std::vector<Breaker> breakers = drawBreakers(loop, timing, surf);
-    const auto frameOf = [&](double seconds) {
-        return static_cast<std::size_t>(std::lround((seconds + loop.seconds()) * kSampleRate)) % n;
-    };
-    const auto span = [](double seconds) { return static_cast<std::size_t>(seconds * kSampleRate); };
-    const auto offset = [&] { return static_cast<std::size_t>(offsets.next() % n); };
-    const auto none = [](double x) { return x; };
+    // The frame of a time in seconds into the loop, wrapped round it, so
+    // that a grain that begins before the loop's start (a negative time)
+    // begins near its end.
+    std::size_t frameOf(double seconds) const {
+        return static_cast<std::size_t>(std::lround((seconds + m_loop.seconds()) * kSampleRate)) % m_frames;
+    }
 
-    // The raw material: a pink roar from 35 Hz, and a flat hiss above
-    // 1.5 kHz for the foam. The layers read them at random places and
-    // filter them further.
-    const Signal roar =
-        loop.shapedNoise(roarNoise, [](double f) { return shapes::highPass(f, 35.0) / std::sqrt(f); });
-    const Signal hiss = loop.shapedNoise(hissNoise, [](double f) { return shapes::highPass(f, 1500.0); });
-    Signal out(n, 0.0);
+    // The number of frames in a duration in seconds.
+    static std::size_t span(double seconds) { return static_cast<std::size_t>(seconds * kSampleRate); }
 
-    for (const Breaker& b : breakers) {
-        // The crash: the crest falling into the trough, the roar of its
-        // turbulence and of the air it drives into the water, pink from
-        // 35 Hz. It builds as the break runs along the crest (a Gaussian
-        // rise, time constant 0.15 to 0.45 s, for the references' 10-90 %
-        // rise of 0.5 to 1.15 s), decays exponentially (0.35 to 1 s: the
-        // 63 Hz octave falls 13 to 18 dB/s) and dies from the top down: its
-        // low-pass falls from its top (2 to 8 kHz) towards 700 Hz as it ages.
-        // Some crests break in two sections, the second 0.3 to 0.9 s later.
-        const double lead = 4.0 * b.onset;
-        for (int section = 0; section < (b.split > 0.0 ? 2 : 1); ++section) {
-            const double size = section == 0 ? b.size : b.size * b.splitSize;
-            const double at = section == 0 ? b.peak : b.peak + b.split;
-            addGrain(
-                out, roar, offset(), frameOf(at - lead), span(lead + 7.0 * b.crash),
-                [&](double t) {
-                    const double u = t - lead;
-                    const double gain =
-                        u < 0.0 ? std::exp(-0.5 * (u / b.onset) * (u / b.onset)) : std::exp(-u / b.crash);
-                    const double age = u < 0.0 ? 1.0 : std::exp(-u / (1.5 * b.crash));
-                    return GainCorner{size * gain, 700.0 * std::pow(b.top / 700.0, age)};
-                },
-                HighPass(surf.crashLowCut));
-        }
+    // A random place in the noise for the next grain to read from.
+    std::size_t offset() { return static_cast<std::size_t>(m_offsets.next() % m_frames); }
 
-        // The thump of a plunging breaker: the air pocket under its lip
-        // collapsing, 40 to 150 Hz, over in a second (the references' lowest
-        // octave is the first to die).
-        const double thumpOnset = 0.7 * b.onset;
+private:
+    const Loop& m_loop;
+    std::size_t m_frames;
+    Random& m_offsets;
+};
+
+// The crash: the crest falling into the trough, the roar of its turbulence
+// and of the air it drives into the water, pink from 35 Hz. It builds as
+// the break runs along the crest (a Gaussian rise, time constant 0.15 to
+// 0.45 s, for the references' 10-90 % rise of 0.5 to 1.15 s), decays
+// exponentially (0.35 to 1 s: the 63 Hz octave falls 13 to 18 dB/s) and
+// dies from the top down: its low-pass falls from its top (2 to 8 kHz)
+// towards 700 Hz as it ages. Some crests break in two sections, the second
+// 0.3 to 0.9 s later.
+void addCrash(Signal& out, const Signal& roar, const Breaker& b, const Surf& surf, GrainPlacer& place) {
+    const double lead = 4.0 * b.onset;
+    for (int section = 0; section < (b.split > 0.0 ? 2 : 1); ++section) {
+        const double size = section == 0 ? b.size : b.size * b.splitSize;
+        const double at = section == 0 ? b.peak : b.peak + b.split;
         addGrain(
-            out, roar, offset(), frameOf(b.peak - lead), span(lead + 2.5),
+            out, roar, place.offset(), place.frameOf(at - lead), GrainPlacer::span(lead + 7.0 * b.crash),
             [&](double t) {
                 const double u = t - lead;
                 const double gain =
-                    u < 0.0 ? std::exp(-0.5 * (u / thumpOnset) * (u / thumpOnset)) : std::exp(-u / 0.35);
-                return GainCorner{surf.thump * b.plunge * b.size * gain, 150.0};
+                    u < 0.0 ? std::exp(-0.5 * (u / b.onset) * (u / b.onset)) : std::exp(-u / b.crash);
+                const double age = u < 0.0 ? 1.0 : std::exp(-u / (1.5 * b.crash));
+                return GainCorner{size * gain, 700.0 * std::pow(b.top / 700.0, age)};
             },
-            HighPass(40.0));
+            HighPass(surf.crashLowCut));
+    }
+}
 
-        // The run-up: the broken wave rushing up the beach as a bore of
-        // white water, 150 Hz to a few kilohertz. It rises over a fifth of a
-        // second after the break and slows evenly until it stalls at the
-        // top of the beach; its roar, the turbulence of the flow, weakens
-        // with a high power of the speed (amplitude as the speed to the
-        // power 2.5), so that its level falls ever faster, as the
-        // references' level does (11 dB/s and steepening, down to the calm
-        // 2.5 to 3 s after the peak), and its top falls from 5 kHz to
-        // 1.2 kHz with the speed.
-        addGrain(
-            out, roar, offset(), frameOf(b.peak), span(b.runUp),
-            [&](double t) {
-                const double rise = 1.0 - std::exp(-t / 0.2);
-                const double speed = std::max(0.0, 1.0 - t / b.runUp);
-                return GainCorner{surf.bore * b.water * b.size * rise * std::pow(speed, 2.5),
-                                  1200.0 * std::pow(5000.0 / 1200.0, speed)};
-            },
-            HighPass(150.0));
+// The thump of a plunging breaker: the air pocket under its lip collapsing,
+// 40 to 150 Hz, over in a second (the references' lowest octave is the
+// first to die). It is centred on the crash's break.
+void addThump(Signal& out, const Signal& roar, const Breaker& b, const Surf& surf, GrainPlacer& place) {
+    const double lead = 4.0 * b.onset;
+    const double thumpOnset = 0.7 * b.onset;
+    addGrain(
+        out, roar, place.offset(), place.frameOf(b.peak - lead), GrainPlacer::span(lead + 2.5),
+        [&](double t) {
+            const double u = t - lead;
+            const double gain =
+                u < 0.0 ? std::exp(-0.5 * (u / thumpOnset) * (u / thumpOnset)) : std::exp(-u / 0.35);
+            return GainCorner{surf.thump * b.plunge * b.size * gain, 150.0};
+        },
+        HighPass(40.0));
+}
 
-        // The backwash: the water of the run-up draining back down over the
-        // sand, 0.5 to 3 kHz, the quieter wash between the breakers. It
-        // sets in as the run-up slows and goes on evenly until the next
-        // breaker overruns it, as the references' calm does (level flat
-        // within a few dB from 3 s after a peak to the next one).
-        const double begin = 0.5 * b.runUp;
-        const double end = b.next + 0.4;
-        if (end > begin + 1.0) {
-            const double length = end - begin;
-            addGrain(
-                out, roar, offset(), frameOf(b.peak + begin), span(length),
-                [&](double t) {
-                    const double in = layers::smoothStep(0.0, 1.0, t);
-                    const double away = 1.0 - layers::smoothStep(length - 0.7, length, t);
-                    return GainCorner{surf.backwash * b.backwash * in * away, 8000.0};
-                },
-                Band(450.0, 3000.0));
-        }
+// The run-up: the broken wave rushing up the beach as a bore of white
+// water, 150 Hz to a few kilohertz. It rises over a fifth of a second after
+// the break and slows evenly until it stalls at the top of the beach; its
+// roar, the turbulence of the flow, weakens with a high power of the speed
+// (amplitude as the speed to the power 2.5), so that its level falls ever
+// faster, as the references' level does (11 dB/s and steepening, down to
+// the calm 2.5 to 3 s after the peak), and its top falls from 5 kHz to
+// 1.2 kHz with the speed.
+void addRunUp(Signal& out, const Signal& roar, const Breaker& b, const Surf& surf, GrainPlacer& place) {
+    addGrain(
+        out, roar, place.offset(), place.frameOf(b.peak), GrainPlacer::span(b.runUp),
+        [&](double t) {
+            const double rise = 1.0 - std::exp(-t / 0.2);
+            const double speed = std::max(0.0, 1.0 - t / b.runUp);
+            return GainCorner{surf.bore * b.water * b.size * rise * std::pow(speed, 2.5),
+                              1200.0 * std::pow(5000.0 / 1200.0, speed)};
+        },
+        HighPass(150.0));
+}
+
+// The backwash: the water of the run-up draining back down over the sand,
+// 0.5 to 3 kHz, the quieter wash between the breakers. It sets in as the
+// run-up slows and goes on evenly until the next breaker overruns it, as
+// the references' calm does (level flat within a few dB from 3 s after a
+// peak to the next one). A breaker followed too soon by the next has none.
+void addBackwash(Signal& out, const Signal& roar, const Breaker& b, const Surf& surf, GrainPlacer& place) {
+    const double begin = 0.5 * b.runUp;
+    const double end = b.next + 0.4;
+    if (end <= begin + 1.0) {
+        return;
+    }
+    const double length = end - begin;
+    addGrain(
+        out, roar, place.offset(), place.frameOf(b.peak + begin), GrainPlacer::span(length),
+        [&](double t) {
+            const double in = layers::smoothStep(0.0, 1.0, t);
+            const double away = 1.0 - layers::smoothStep(length - 0.7, length, t);
+            return GainCorner{surf.backwash * b.backwash * in * away, 8000.0};
+        },
+        Band(450.0, 3000.0));
+}
+
+// The foam of one breaker over time, t in seconds from its break: how thick
+// it is (0 to about 1) and how high its hiss reaches. It builds over 0.45 s
+// after the break, holds for 0.4 times the white water's lifetime and then
+// decays with a time constant of 0.6 times it (0.8 to 1.8 s), with a
+// second burst after a second surge; it thins out in the second half of its
+// length as the water stalls. Its low-pass sweeps down from 9 kHz to 2.5 kHz as its smallest
+// bubbles are gone first.
+struct FoamShape {
+    explicit FoamShape(const Breaker& breaker)
+        : b(breaker), decay(0.6 * b.wash), hold(0.4 * b.wash), length(b.surge + hold + 2.2 * b.wash) {}
+
+    double thickness(double t) const {
+        const double stall = 1.0 - layers::smoothStep(0.5 * length, length, t);
+        return stall * (burst(t) + b.surgeSize * burst(t - b.surge));
     }
 
-    // The foam: the fizz of the bubbles bursting in the white water, a hiss
-    // from 1.5 to 2 kHz up. It builds over 0.45 s after the break, holds for
-    // 0.4 times the white water's lifetime and then decays with a time
-    // constant of 0.6 times it (0.8 to 1.8 s: the references' 4 to 8 kHz
-    // octaves fall 6 to 13 dB/s and stay within 20 dB of their top half of
-    // the time); its low-pass sweeps down from 9 kHz to 2.5 kHz as the foam
-    // ages and its smallest bubbles are gone first. It flutters a little as
-    // patches of it burst (depth 0.15). A second surge of some breakers (the
-    // run-up meeting a rock or the last backwash) brings a second burst. The
-    // pops of single bubbles, 0.3 to 1.5 mm, come as often and as loud as
-    // the foam is thick, and no higher than its hiss reaches.
+    double corner(double t) const {
+        return 2500.0 * std::pow(9000.0 / 2500.0, std::exp(-t / (0.5 * b.wash)));
+    }
+
+    // One burst of foam, u seconds after it begins.
+    double burst(double u) const {
+        return u <= 0.0 ? 0.0 : layers::smoothStep(0.0, 0.45, u) * std::exp(-std::max(0.0, u - hold) / decay);
+    }
+
+    const Breaker& b;
+    double decay;   // seconds
+    double hold;    // seconds
+    double length;  // seconds from the break until the foam is gone
+};
+
+// The pops of single bubbles in one breaker's foam, 0.3 to 1.5 mm: they come
+// as often and as loud as the foam is thick, and no higher than its hiss
+// reaches.
+void addPops(Signal& foam, const FoamShape& shape, std::size_t start, const Surf& surf, Random& popNoise) {
+    const Breaker& b = shape.b;
+    for (double t = popNoise.exponential(1.0 / surf.foamBubbles); t < shape.length;
+         t += popNoise.exponential(1.0 / surf.foamBubbles)) {
+        const double share = shape.thickness(t);
+        if (popNoise.uniform() < share) {
+            const double radius = popNoise.logUniform(std::max(0.0003, 3.0 / shape.corner(t)), 0.0015);
+            const double gain = surf.pops * b.foam * b.size * share * popNoise.uniform(0.2, 1.0);
+            Bubble::ofRadius(radius, popNoise.uniform(0.0, 0.5), gain)
+                .addTo(foam, start + GrainPlacer::span(t));
+        }
+    }
+}
+
+// The foam: the fizz of the bubbles bursting in the white water, a hiss
+// from 1.5 to 2 kHz up, breaker by breaker with the pops of its bubbles (the
+// references' 4 to 8 kHz octaves fall 6 to 13 dB/s and stay within 20 dB of
+// their top half of the time). It flutters a little as patches of it burst
+// (depth 0.15). A second surge of some breakers (the run-up meeting a rock
+// or the last backwash) brings a second burst.
+void addFoam(Signal& out, const Loop& loop, const Signal& hiss, const std::vector<Breaker>& breakers,
+             const Surf& surf, GrainPlacer& place, Random& hissNoise, Random& popNoise) {
+    const std::size_t n = loop.frames();
     const Signal flutter = loop.modulator(hissNoise, 4.0, 30.0);
     Signal foam(n, 0.0);
     for (const Breaker& b : breakers) {
-        const double decay = 0.6 * b.wash;
-        const double hold = 0.4 * b.wash;
-        const double length = b.surge + hold + 2.2 * b.wash;
-        const auto thickness = [&](double t) {
-            const auto burst = [&](double u) {
-                return u <= 0.0
-                           ? 0.0
-                           : layers::smoothStep(0.0, 0.45, u) * std::exp(-std::max(0.0, u - hold) / decay);
-            };
-            const double stall = 1.0 - layers::smoothStep(0.5 * length, length, t);
-            return stall * (burst(t) + b.surgeSize * burst(t - b.surge));
-        };
-        const auto corner = [&](double t) {
-            return 2500.0 * std::pow(9000.0 / 2500.0, std::exp(-t / (0.5 * b.wash)));
-        };
-        const std::size_t start = frameOf(b.peak);
+        const FoamShape shape(b);
+        const std::size_t start = place.frameOf(b.peak);
         addGrain(
-            foam, hiss, offset(), start, span(length),
+            foam, hiss, place.offset(), start, GrainPlacer::span(shape.length),
             [&](double t) {
-                return GainCorner{surf.foam * b.foam * b.size * thickness(t), corner(t)};
+                return GainCorner{surf.foam * b.foam * b.size * shape.thickness(t), shape.corner(t)};
             },
-            none);
-        for (double t = popNoise.exponential(1.0 / surf.foamBubbles); t < length;
-             t += popNoise.exponential(1.0 / surf.foamBubbles)) {
-            const double share = thickness(t);
-            if (popNoise.uniform() < share) {
-                const double radius = popNoise.logUniform(std::max(0.0003, 3.0 / corner(t)), 0.0015);
-                const double gain = surf.pops * b.foam * b.size * share * popNoise.uniform(0.2, 1.0);
-                Bubble::ofRadius(radius, popNoise.uniform(0.0, 0.5), gain).addTo(foam, start + span(t));
-            }
-        }
+            [](double x) { return x; });
+        addPops(foam, shape, start, surf, popNoise);
     }
     for (std::size_t i = 0; i < n; ++i) {
         out[i] += foam[i] * (1.0 + 0.15 * flutter[i]);
     }
+}
 
-    // The distant sea: breakers further along the shore, many at once, a
-    // steady roar that carries the low end between the washes (real surf
-    // never goes dark: its 1 s levels below 200 Hz spread 2.5 to 4 dB) and a
-    // faint hiss of distant foam above 2 kHz. Each wanders slowly on its own
-    // (about 1.5 dB either way at one standard deviation), so that the low
-    // and the high band do not move as one.
+// The distant sea: breakers further along the shore, many at once, a
+// steady roar that carries the low end between the washes (real surf never
+// goes dark: its 1 s levels below 200 Hz spread 2.5 to 4 dB) and a faint
+// hiss of distant foam above 2 kHz. Each wanders slowly on its own (about
+// 1.5 dB either way at one standard deviation), so that the low and the
+// high band do not move as one. They read the roar and the hiss half and a
+// third of the loop away from the breakers' own grains.
+void addDistantSea(Signal& out, const Loop& loop, const Signal& roar, const Signal& hiss, const Surf& surf,
+                   Random& seaNoise) {
+    const std::size_t n = loop.frames();
     const Signal wander = loop.modulator(seaNoise, 0.03, 0.3);
     const Signal hissWander = loop.modulator(seaNoise, 0.05, 0.5);
     Svf seaLow;
@@ -399,9 +437,41 @@ Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
         const double h = hissHigh(hiss[(i + n / 3) % n]);
         if (keep) {
             out[i] += surf.calm * biggest *
-                      (std::pow(10.0, 0.075 * wander[i]) * y + surf.seaHiss * std::pow(10.0, 0.1 * hissWander[i]) * h);
+                      (std::pow(10.0, 0.075 * wander[i]) * y +
+                       surf.seaHiss * std::pow(10.0, 0.1 * hissWander[i]) * h);
         }
     });
+}
+
+// One recording of surf. Each layer draws from its own generator, split off
+// in a fixed order, so that the layers do not change each other's noise.
+Signal makeSurf(const Loop& loop, Random& rng, const Surf& surf) {
+    Random timing = rng.split();
+    Random roarNoise = rng.split();
+    Random hissNoise = rng.split();
+    Random offsets = rng.split();
+    Random popNoise = rng.split();
+    Random seaNoise = rng.split();
+
+    const std::vector<Breaker> breakers = drawBreakers(loop, timing, surf);
+    GrainPlacer place(loop, offsets);
+
+    // The raw material: a pink roar from 35 Hz, and a flat hiss above
+    // 1.5 kHz for the foam. The layers read them at random places and
+    // filter them further.
+    const Signal roar =
+        loop.shapedNoise(roarNoise, [](double f) { return shapes::highPass(f, 35.0) / std::sqrt(f); });
+    const Signal hiss = loop.shapedNoise(hissNoise, [](double f) { return shapes::highPass(f, 1500.0); });
+    Signal out(loop.frames(), 0.0);
+
+    for (const Breaker& b : breakers) {
+        addCrash(out, roar, b, surf, place);
+        addThump(out, roar, b, surf, place);
+        addRunUp(out, roar, b, surf, place);
+        addBackwash(out, roar, b, surf, place);
+    }
+    addFoam(out, loop, hiss, breakers, surf, place, hissNoise, popNoise);
+    addDistantSea(out, loop, roar, hiss, surf, seaNoise);
     return out;
 }
 

@@ -53,11 +53,11 @@ struct Gusts {
 // right side (within about a radian of `facing`), so that of the gusts only
 // some make it sound, each with the pitch contour of its own speed.
 struct Whistle {
-    double fullHz;  // pitch at speed 1; proportional to the speed
-    double q;       // of the line: vortex shedding wanders in pitch by some per cent
-    double onset;   // speed from which it starts to sing; fully from onset + 0.15
-    double facing;  // direction of the wind, radians, in which it sings best
-    double weight;  // its RMS over the loop relative to the roar's
+    double fullHz;         // pitch at speed 1; proportional to the speed
+    double q;              // of the line: vortex shedding wanders in pitch by some per cent
+    double onset;          // speed from which it starts to sing; fully from onset + 0.15
+    double facing;         // direction of the wind, radians, in which it sings best
+    double weight;         // its RMS over the loop relative to the roar's
     double wobble = 0.01;  // relative RMS of its pitch's wandering at 0.5 to 4 Hz
     double drift = 0.0;    // relative RMS of its pitch's slow wandering, 0.03 to 0.3 Hz
 };
@@ -157,30 +157,21 @@ Signal windSpeed(const Loop& loop, Random& air, const Storm& storm, Signal& tone
     return speed;
 }
 
-Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
-    const std::size_t n = loop.frames();
-    Random air = rng.split();
-    Random noise = rng.split();
-    Random sky = rng.split();
+// The speed a layer follows: a share `share` of its own gusts, the rest the
+// wind's shared speed.
+double mixedSpeed(double own, double shared, double share) {
+    return (1.0 - share) * shared + share * own;
+}
 
-    Signal tone;
-    Signal unused;
-    const Signal speed = windSpeed(loop, air, storm, tone);
-    Random lowAir = rng.split();
-    Random highAir = rng.split();
-    const Signal lowSpeed = windSpeed(loop, lowAir, storm, unused);
-    const Signal highSpeed = windSpeed(loop, highAir, storm, unused);
-    const auto mixed = [](double own, double shared, double share) { return (1.0 - share) * shared + share * own; };
-    // The wind's direction veers slowly, by about a radian, over tens of
-    // seconds; it chooses which obstacles sing.
-    const Signal direction = loop.modulator(sky, 0.008, 0.04);
-
-    // The roar: a broad resonance at the obstacles' Strouhal frequency and a
-    // low-pass over it, both moving with the speed, at the dipole's level.
-    // Real wind falls by 15 to 21 dB per octave above its peak (the
-    // third-octave levels of all four references, 1.25 to 8 kHz).
+// The roar: a broad resonance at the obstacles' Strouhal frequency and a
+// low-pass over it, both moving with the speed, at the dipole's level.
+// Real wind falls by 15 to 21 dB per octave above its peak (the
+// third-octave levels of all four references, 1.25 to 8 kHz). The filters
+// follow the speed every 16 frames. It comes out at an RMS of 1.
+Signal makeRoar(const Loop& loop, Random& noise, const Storm& storm, const Signal& speed,
+                const Signal& tone) {
     const Signal white = loop.whiteNoise(noise);
-    Signal roar(n);
+    Signal roar(loop.frames());
     Svf resonance;
     Svf edge;
     OnePole steeper(storm.edgeHz);
@@ -201,85 +192,123 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
         }
     });
     layers::normalise(roar);
-    Signal out = roar;
+    return roar;
+}
 
-    // The roar's far skirt. The filters above are digital, and their
-    // responses fall to nothing at 11 kHz, much faster than the real roar's
-    // skirt, which keeps its slope up to 8 kHz. Above 4 kHz the skirt is
-    // continued by noise of the filters' analogue shape, at the level the
-    // skirt has at each speed: U^3 for the dipole, and a further U for the
-    // resonance and for each order of the low-pass above their
-    // speed-scaled corners. Its weight joins it to the roar's third-octave
-    // levels at 4 to 5 kHz.
+// The roar's far skirt. The filters of the roar are digital, and their
+// responses fall to nothing at 11 kHz, much faster than the real roar's
+// skirt, which keeps its slope up to 8 kHz. Above 4 kHz the skirt is
+// continued by noise of the filters' analogue shape, at the level the
+// skirt has at each speed: U^3 for the dipole, and a further U for the
+// resonance and for each order of the low-pass above their speed-scaled
+// corners. Its weight joins it to the roar's third-octave levels at 4 to
+// 5 kHz. The storm's top, if it has one, follows the same speed.
+void addSkirtAndTop(Signal& out, const Loop& loop, Random& noise, const Storm& storm, const Signal& speed,
+                    const Signal& highSpeed) {
+    const std::size_t n = loop.frames();
     Signal skirt = loop.shapedNoise(noise, [&storm](double f) {
         return shapes::highPass(f, 4000.0, 4) * shapes::bandPass(f, storm.roarHz, storm.roarQ) *
                shapes::lowPass(f, storm.edgeHz, storm.edgeOrder);
     });
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = mixed(highSpeed[i], speed[i], storm.skirtOwn);
+        const double u = mixedSpeed(highSpeed[i], speed[i], storm.skirtOwn);
         skirt[i] *= u * u * u * shapes::power(u, 1 + storm.edgeOrder);
     }
     layers::normalise(skirt);
     layers::addScaled(out, skirt, storm.skirt);
-    if (storm.top > 0.0) {
-        Signal top = loop.shapedNoise(noise, [](double f) {
-            return shapes::highPass(f, 1500.0, 2) * shapes::lowPass(f, 8000.0, 4) * shapes::slope(f, -4.5);
-        });
-        for (std::size_t i = 0; i < n; ++i) {
-            const double u = mixed(highSpeed[i], speed[i], storm.skirtOwn);
-            top[i] *= u * u * u * u;
-        }
-        layers::normalise(top);
-        layers::addScaled(out, top, storm.top);
+    if (storm.top <= 0.0) {
+        return;
     }
+    Signal top = loop.shapedNoise(noise, [](double f) {
+        return shapes::highPass(f, 1500.0, 2) * shapes::lowPass(f, 8000.0, 4) * shapes::slope(f, -4.5);
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = mixedSpeed(highSpeed[i], speed[i], storm.skirtOwn);
+        top[i] *= u * u * u * u;
+    }
+    layers::normalise(top);
+    layers::addScaled(out, top, storm.top);
+}
 
-    // The body: the buffeting of the largest eddies against the ground and
-    // everything on it, flat up to its corner as the windstorm's spectrum is
-    // from 50 to 400 Hz, with the same level law.
+// The body: the buffeting of the largest eddies against the ground and
+// everything on it, flat up to its corner as the windstorm's spectrum is
+// from 50 to 400 Hz, with the same level law.
+void addBody(Signal& out, const Loop& loop, Random& noise, const Storm& storm, const Signal& speed,
+             const Signal& lowSpeed) {
     Signal body = loop.shapedNoise(noise, [&storm](double f) {
         return shapes::highPass(f, 40.0) * shapes::lowPass(f, storm.bodyHz, 4);
     });
-    for (std::size_t i = 0; i < n; ++i) {
-        const double u = mixed(lowSpeed[i], speed[i], storm.bodyOwn);
+    for (std::size_t i = 0; i < loop.frames(); ++i) {
+        const double u = mixedSpeed(lowSpeed[i], speed[i], storm.bodyOwn);
         body[i] *= u * u * u;
     }
     layers::normalise(body);
     layers::addScaled(out, body, storm.body);
+}
 
-    // The whistles, each from white noise of its own through two equal
-    // resonances in series, which leave a line of -3 dB width 0.644 f / q
-    // with steep skirts (a single resonance would spread a hiss far above
-    // it). The pitch wanders by 1 % as the shedding does.
-    for (const Whistle& whistle : storm.whistles) {
-        if (whistle.weight <= 0.0) {
-            continue;
+// One whistle, from white noise of its own through two equal resonances in
+// series, which leave a line of -3 dB width 0.644 f / q with steep skirts
+// (a single resonance would spread a hiss far above it). The pitch wanders
+// by 1 % as the shedding does. It sings only in winds strong enough and
+// from its side, except a howl, which sings in every wind.
+void addWhistle(Signal& out, const Loop& loop, Random& noise, const Whistle& whistle, const Signal& speed,
+                const Signal& direction) {
+    const Signal source = loop.whiteNoise(noise);
+    const Signal jitter = loop.modulator(noise, 0.5, 4.0);
+    const Signal wander = loop.modulator(noise, 0.03, 0.3);
+    Signal song(loop.frames());
+    Svf filters[2];
+    loop.run(1.0, [&](std::size_t i, bool keep) {
+        const double u = speed[i];
+        if (i % 16 == 0) {
+            for (Svf& filter : filters) {
+                const double pitch = std::exp(whistle.drift * wander[i]) * (1.0 + whistle.wobble * jitter[i]);
+                filter.setFrequency(whistle.fullHz * u * pitch, 0.644 * whistle.q);
+            }
         }
-        const Signal source = loop.whiteNoise(noise);
-        const Signal jitter = loop.modulator(noise, 0.5, 4.0);
-        const Signal wander = loop.modulator(noise, 0.03, 0.3);
-        Signal song(n);
-        Svf filters[2];
-        loop.run(1.0, [&](std::size_t i, bool keep) {
-            const double u = speed[i];
-            if (i % 16 == 0) {
-                for (Svf& filter : filters) {
-                    const double pitch = std::exp(whistle.drift * wander[i]) * (1.0 + whistle.wobble * jitter[i]);
-                    filter.setFrequency(whistle.fullHz * u * pitch, 0.644 * whistle.q);
-                }
-            }
-            const double s = filters[1].process(filters[0].process(source[i]).band).band;
-            if (keep) {
-                const double facing = std::cos(direction[i] - whistle.facing);
-                // A howl (onset 0) sings in every wind, from every side.
-                const double sings = whistle.onset <= 0.0
-                                         ? 1.0
-                                         : layers::smoothStep(whistle.onset, whistle.onset + 0.15, u) *
-                                               layers::smoothStep(0.3, 0.8, facing);
-                song[i] = s * sings * u * u * u;
-            }
-        });
-        layers::normalise(song);
-        layers::addScaled(out, song, whistle.weight);
+        const double s = filters[1].process(filters[0].process(source[i]).band).band;
+        if (keep) {
+            const double facing = std::cos(direction[i] - whistle.facing);
+            // A howl (onset 0) sings in every wind, from every side.
+            const double sings = whistle.onset <= 0.0
+                                     ? 1.0
+                                     : layers::smoothStep(whistle.onset, whistle.onset + 0.15, u) *
+                                           layers::smoothStep(0.3, 0.8, facing);
+            song[i] = s * sings * u * u * u;
+        }
+    });
+    layers::normalise(song);
+    layers::addScaled(out, song, whistle.weight);
+}
+
+// One recording of a storm: the roar, its skirt and top, the body and the
+// whistles, all driven by the wind's speed. The body and the skirt follow
+// speeds of their own in part, drawn like the wind's own from generators
+// of their own; every layer's noise comes from one generator, drawn layer
+// after layer in this order.
+Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
+    Random air = rng.split();
+    Random noise = rng.split();
+    Random sky = rng.split();
+
+    Signal tone;
+    Signal unused;
+    const Signal speed = windSpeed(loop, air, storm, tone);
+    Random lowAir = rng.split();
+    Random highAir = rng.split();
+    const Signal lowSpeed = windSpeed(loop, lowAir, storm, unused);
+    const Signal highSpeed = windSpeed(loop, highAir, storm, unused);
+    // The wind's direction veers slowly, by about a radian, over tens of
+    // seconds; it chooses which obstacles sing.
+    const Signal direction = loop.modulator(sky, 0.008, 0.04);
+
+    Signal out = makeRoar(loop, noise, storm, speed, tone);
+    addSkirtAndTop(out, loop, noise, storm, speed, highSpeed);
+    addBody(out, loop, noise, storm, speed, lowSpeed);
+    for (const Whistle& whistle : storm.whistles) {
+        if (whistle.weight > 0.0) {
+            addWhistle(out, loop, noise, whistle, speed, direction);
+        }
     }
     return out;
 }
@@ -292,55 +321,57 @@ Signal makeStorm(const Loop& loop, Random& rng, const Storm& storm) {
 Signal makeBlizzard(const Loop& loop, Random& rng) {
     return makeStorm(
         loop, rng,
-        Storm{// Half the unit speed, wandering a little; gusts add 0.03 to
-              // 0.08, under a ceiling of 0.9. The roar's level goes as the
-              // sixth power of the speed above its peak, so small changes of
-              // speed are heard: the 1 s levels above 200 Hz spread 5 to
-              // 9 dB (real wind 2 to 12 dB).
-              .sustained = 0.5,
-              .wander = 0.05,
-              .banding = 0.0,
-              .floor = 0.3,
-              .ceiling = 0.9,
-              .turbulence = 0.03,
-              // Gusts of every shape, overlapping: one every 2 to 9 s,
-              // rising in 0.4 to 3 s and falling over 1.5 to 8 s, each a
-              // little darker or brighter than the last (a stereotyped
-              // gust, the same sawtooth every 10 s, is learnt at once).
-              .gusts = {.minGap = 2.0,
-                        .maxGap = 9.0,
-                        .height = 0.065,
-                        .minRise = 0.4,
-                        .maxRise = 3.0,
-                        .minFall = 1.5,
-                        .maxFall = 8.0,
-                        .tilt = 0.1},
-              .fronts = {},
-              // The references peak at 630 and 800 Hz (the openclonk wind
-              // broadly from 400 Hz to 1 kHz), a third of an octave wide:
-              // the centre sits at 400 Hz in a lull, 700 Hz in a gust. The
-              // edge at 1.5 kHz, second order.
-              .roarHz = 800.0,
-              .roarQ = 3.0,
-              .edgeHz = 1500.0,
-              .edgeOrder = 2,
-              .skirt = 0.003,
-              // The snowstorm's low end is thin (0.011 of its power below
-              // 200 Hz; this body gives 0.014).
-              .body = 0.15,
-              .bodyHz = 300.0,
-              // The buffeting and the hiss gust largely on their own: the
-              // 1 s levels below 200 Hz and above 4 kHz correlate at 0.7.
-              .bodyOwn = 0.7,
-              .skirtOwn = 0.5,
-              // Lines of Q 12 to 18 from 360 to 820 Hz, each singing only
-              // in the stronger gusts and from its own side, their pitch
-              // wandering by 3 %: in the two-minute loop two stand 6 dB out
-              // of the roar for a second or more, unalike (the real
-              // snowstorm shows three in 163 s).
-              .whistles = {{.fullHz = 900.0, .q = 15.0, .onset = 0.55, .facing = 0.0, .weight = 0.2, .wobble = 0.03},
-                           {.fullHz = 1400.0, .q = 18.0, .onset = 0.57, .facing = 1.3, .weight = 0.2, .wobble = 0.03},
-                           {.fullHz = 650.0, .q = 12.0, .onset = 0.56, .facing = -1.2, .weight = 0.2, .wobble = 0.03}}});
+        Storm{
+            // Half the unit speed, wandering a little; gusts add 0.03 to
+            // 0.08, under a ceiling of 0.9. The roar's level goes as the
+            // sixth power of the speed above its peak, so small changes of
+            // speed are heard: the 1 s levels above 200 Hz spread 5 to
+            // 9 dB (real wind 2 to 12 dB).
+            .sustained = 0.5,
+            .wander = 0.05,
+            .banding = 0.0,
+            .floor = 0.3,
+            .ceiling = 0.9,
+            .turbulence = 0.03,
+            // Gusts of every shape, overlapping: one every 2 to 9 s,
+            // rising in 0.4 to 3 s and falling over 1.5 to 8 s, each a
+            // little darker or brighter than the last (a stereotyped
+            // gust, the same sawtooth every 10 s, is learnt at once).
+            .gusts = {.minGap = 2.0,
+                      .maxGap = 9.0,
+                      .height = 0.065,
+                      .minRise = 0.4,
+                      .maxRise = 3.0,
+                      .minFall = 1.5,
+                      .maxFall = 8.0,
+                      .tilt = 0.1},
+            .fronts = {},
+            // The references peak at 630 and 800 Hz (the openclonk wind
+            // broadly from 400 Hz to 1 kHz), a third of an octave wide:
+            // the centre sits at 400 Hz in a lull, 700 Hz in a gust. The
+            // edge at 1.5 kHz, second order.
+            .roarHz = 800.0,
+            .roarQ = 3.0,
+            .edgeHz = 1500.0,
+            .edgeOrder = 2,
+            .skirt = 0.003,
+            // The snowstorm's low end is thin (0.011 of its power below
+            // 200 Hz; this body gives 0.014).
+            .body = 0.15,
+            .bodyHz = 300.0,
+            // The buffeting and the hiss gust largely on their own: the
+            // 1 s levels below 200 Hz and above 4 kHz correlate at 0.7.
+            .bodyOwn = 0.7,
+            .skirtOwn = 0.5,
+            // Lines of Q 12 to 18 from 360 to 820 Hz, each singing only
+            // in the stronger gusts and from its own side, their pitch
+            // wandering by 3 %: in the two-minute loop two stand 6 dB out
+            // of the roar for a second or more, unalike (the real
+            // snowstorm shows three in 163 s).
+            .whistles = {
+                {.fullHz = 900.0, .q = 15.0, .onset = 0.55, .facing = 0.0, .weight = 0.2, .wobble = 0.03},
+                {.fullHz = 1400.0, .q = 18.0, .onset = 0.57, .facing = 1.3, .weight = 0.2, .wobble = 0.03},
+                {.fullHz = 650.0, .q = 12.0, .onset = 0.56, .facing = -1.2, .weight = 0.2, .wobble = 0.03}}});
 }
 
 // A hurricane: a fast wind that never lulls, its strength holding on
