@@ -6,7 +6,7 @@
 //   gain_latency [changes [piece-ms]]    (PULSE_SERVER names the server)
 // changes: how many (default 40); piece-ms: the monitor's pieces (default
 // 20), at least the latency the output asks for itself, so that recording
-// does not lower it (the native stream asks PulseAudio's sink for 40 ms;
+// does not lower it (the native stream asks PulseAudio's sink for 10 ms;
 // SDL's stream asks for 17 ms on PulseAudio and 384 frames, 17 ms, on
 // PipeWire). Larger pieces on PipeWire make the measure
 // disagree with the server's timing (by 30 ms at 25 ms pieces): the check

@@ -28,8 +28,11 @@ public:
     // whose server stopped answering while its connection stands is kept,
     // and plays on when the server goes on.
     bool reportsLosses() const override { return true; }
-    // One data request (480 ms) plus the sink's latency (40 ms).
-    std::chrono::milliseconds startGrace() const override { return std::chrono::milliseconds(520); }
+    // One data request plus the sink's latency: 495 + 10 ms.
+    std::chrono::milliseconds startGrace() const override {
+        return std::chrono::milliseconds((PulseStream::kRequestFrames + PulseStream::kSinkLatencyFrames) * 1000 /
+                                         kMixRate);
+    }
     // Each open connects afresh, so a restarted server is found anyway:
     // true when a server answers with an output to play to.
     bool restart() override;
