@@ -28,8 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The titles' colour while their channel plays, as the screen shows it.
-constexpr unsigned long kActiveTitle = 0x90C090;
 // The shortened fade of these tests: 6 s for 60 dB, 10 dB a second.
 constexpr const char* kShortFade = "LULLABROOK_TEST_SLEEP_FADE_MS=6000";
 
@@ -69,35 +67,7 @@ protected:
         ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 20s))
             << "Light Rain was not heard; last window: " << m_listener->last()
             << "; standard error:\n" << errorOutput();
-        const std::optional<TopLevelWindow> main = m_session->windowOf(m_program->pid(), kMainCaption, 10s);
-        ASSERT_TRUE(main) << "the mixer is not on the screen";
-        mixer = *main;
-        ASSERT_TRUE(
-            pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == 2; }, 10s))
-            << "the splash is not up";
-        ASSERT_TRUE(pollUntil(
-            [&] { return m_windows->focusedTopLevel() != mixer.id && m_windows->focusedTopLevel() != 0; },
-            5s))
-            << "the splash does not have the focus";
-        m_session->typeKeys({"x"});
-        ASSERT_TRUE(m_session->waitForFocus(mixer.id, 5s)) << "the mixer did not get the keyboard back";
-    }
-
-    bool titleIsActive(const TopLevelWindow& mixer, int channel) {
-        const int menuBarHeight = mixer.height - kClientHeight;
-        return m_windows->shareOfColour(mixer.id, 4, menuBarHeight + 24 * (channel + 1) + 4, 88, 16,
-                                        kActiveTitle) > 0.5;
-    }
-    bool titlesShow(const TopLevelWindow& mixer, std::initializer_list<int> active) {
-        return pollUntil(
-            [&] {
-                for (int i = 0; i < kChannels; ++i)
-                    if (titleIsActive(mixer, i) !=
-                        (std::find(active.begin(), active.end(), i) != active.end()))
-                        return false;
-                return true;
-            },
-            5s);
+        ASSERT_NO_FATAL_FAILURE(passTheSplash(mixer));
     }
 
     // What the listener hears from now on: `runLength` windows of 100 ms

@@ -32,7 +32,6 @@ using namespace std::chrono_literals;
 constexpr int kFire = 6;
 constexpr int kWhiteNoise = 9;
 // The titles' colour while their channel plays, as the screen shows it.
-constexpr unsigned long kActiveTitle = 0x90C090;
 
 // The lines a process writes to its standard output, read as they come.
 class LineReader {
@@ -133,24 +132,6 @@ protected:
     }
     bool signalled(const std::string& line) { return m_signals->waitForLine(line, 10s); }
 
-    // Whether title `channel` of the mixer shows the colour of a playing
-    // channel over most of it, as the screen shows it.
-    bool titleIsActive(const TopLevelWindow& mixer, int channel) {
-        const int menuBarHeight = mixer.height - kClientHeight;
-        return m_windows->shareOfColour(mixer.id, 4, menuBarHeight + 24 * (channel + 1) + 4, 88, 16,
-                                        kActiveTitle) > 0.5;
-    }
-    bool titlesShow(const TopLevelWindow& mixer, std::initializer_list<int> active) {
-        return pollUntil(
-            [&] {
-                for (int i = 0; i < kChannels; ++i)
-                    if (titleIsActive(mixer, i) !=
-                        (std::find(active.begin(), active.end(), i) != active.end()))
-                        return false;
-                return true;
-            },
-            5s);
-    }
 
     // Moves a window as a user would drag it (xdotool, through the window
     // manager) and waits until the display has it there.
@@ -173,18 +154,7 @@ protected:
         startProgram(m_bus->sessionVariable());
         ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 20s))
             << "Light Rain was not heard; last window: " << m_listener->last();
-        const std::optional<TopLevelWindow> main = m_session->windowOf(m_program->pid(), kMainCaption, 10s);
-        ASSERT_TRUE(main) << "the mixer is not on the screen";
-        mixer = *main;
-        ASSERT_TRUE(
-            pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == 2; }, 10s))
-            << "the splash is not up";
-        ASSERT_TRUE(pollUntil(
-            [&] { return m_windows->focusedTopLevel() != mixer.id && m_windows->focusedTopLevel() != 0; },
-            5s))
-            << "the splash does not have the focus";
-        m_session->typeKeys({"x"});
-        ASSERT_TRUE(m_session->waitForFocus(mixer.id, 5s)) << "the mixer did not get the keyboard back";
+        ASSERT_NO_FATAL_FAILURE(passTheSplash(mixer));
         ASSERT_TRUE(waitForStatus("Playing", 10s))
             << "playerctl does not see the program playing: " << playerctl("status").output
             << "; standard error:\n"
