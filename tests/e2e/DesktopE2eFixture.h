@@ -76,7 +76,8 @@ protected:
         return pollUntil(
             [&] {
                 for (int i = 0; i < kChannels; ++i)
-                    if (titleIsActive(mixer, i) != (std::find(active.begin(), active.end(), i) != active.end()))
+                    if (titleIsActive(mixer, i) !=
+                        (std::find(active.begin(), active.end(), i) != active.end()))
                         return false;
                 return true;
             },
