@@ -28,11 +28,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -49,15 +49,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRate = lullabrook::kMixRate;
 constexpr char kPlainSink[] = "plain_stream";
 constexpr std::size_t kPiece = kRate / 50;  // 20 ms
-
-// A 441 Hz tone of the given amplitude, frames long: a whole number of
-// cycles a second at the mix rate, so a loop of it has no seam.
-std::vector<double> sine(double amplitude, std::size_t frames) {
-    std::vector<double> samples(frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        samples[i] = amplitude * std::sin(2 * std::numbers::pi * 441.0 * static_cast<double>(i) / kRate);
-    return samples;
-}
 
 constexpr double kBackLevel = 0.1;
 constexpr auto kGiveUp = 15s;  // a stream not back by then counts as never
@@ -116,8 +107,9 @@ void printSummary(const char* what, std::vector<double> values) {
 int run(SoundServerKind kind, int runs, std::chrono::seconds freeze) {
     auto server = SoundServer::start(kind);
     server->exportToThisProcess();
-    if (server->pactl({"load-module", "module-null-sink", std::string("sink_name=") + kPlainSink, "rate=22050",
-                       "channels=1", "format=float32le"})
+    if (server
+            ->pactl({"load-module", "module-null-sink", std::string("sink_name=") + kPlainSink, "rate=22050",
+                     "channels=1", "format=float32le"})
             .exitStatus != 0) {
         std::fprintf(stderr, "freeze_return: cannot load the second null sink\n");
         return 1;
@@ -126,11 +118,14 @@ int run(SoundServerKind kind, int runs, std::chrono::seconds freeze) {
 
     char pattern[] = "/tmp/lullabrook-freeze-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    lullabrook::bench::writeMonoWav16(folder + "/tone.wav", sine(0.5, kRate), kRate);
-    // Long enough for every run, with time to spare.
-    const auto plainSeconds = static_cast<std::size_t>(runs) * (static_cast<std::size_t>(freeze.count()) + 20) + 60;
-    lullabrook::bench::writeMonoWav16(folder + "/plain.wav", sine(0.25, plainSeconds * static_cast<std::size_t>(kRate)),
+    lullabrook::bench::writeMonoWav16(folder + "/tone.wav", lullabrook::bench::tone441(0.5, kRate, kRate),
                                       kRate);
+    // Long enough for every run, with time to spare.
+    const auto plainSeconds =
+        static_cast<std::size_t>(runs) * (static_cast<std::size_t>(freeze.count()) + 20) + 60;
+    lullabrook::bench::writeMonoWav16(
+        folder + "/plain.wav",
+        lullabrook::bench::tone441(0.25, plainSeconds * static_cast<std::size_t>(kRate), kRate), kRate);
 
     auto system = lullabrook::createSoundSystem();
     auto device = system->createSoundDevice("");
@@ -143,7 +138,9 @@ int run(SoundServerKind kind, int runs, std::chrono::seconds freeze) {
     device->commit();
 
     lullabrook::test::Subprocess plain({{"paplay", "--device", kPlainSink, folder + "/plain.wav"},
-                                        server->clientEnvironment(), false, true});
+                                        server->clientEnvironment(),
+                                        false,
+                                        true});
     if (!server->waitForSinkInputs(2, 10s)) {
         std::fprintf(stderr, "freeze_return: the two streams did not start\n");
         return 1;
@@ -151,8 +148,9 @@ int run(SoundServerKind kind, int runs, std::chrono::seconds freeze) {
     std::this_thread::sleep_for(2s);  // both streams play steadily
 
     const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
-    std::printf("%s, %s%s, %d runs of %lld s frozen\n", server->name(), sdlDriver ? "SDL " : "the native stream",
-                sdlDriver ? sdlDriver : "", runs, static_cast<long long>(freeze.count()));
+    std::printf("%s, %s%s, %d runs of %lld s frozen\n", server->name(),
+                sdlDriver ? "SDL " : "the native stream", sdlDriver ? sdlDriver : "", runs,
+                static_cast<long long>(freeze.count()));
     std::vector<double> programBack, plainBack;
     int withinBound = 0;
     for (int i = 0; i < runs; ++i) {
@@ -177,10 +175,12 @@ int run(SoundServerKind kind, int runs, std::chrono::seconds freeze) {
         const auto show = [](const std::optional<Clock::duration>& d) {
             return d ? std::to_string(static_cast<long>(milliseconds(*d))) + " ms" : std::string("never");
         };
-        const bool within = program.back() && plainWatch.back() && *program.back() <= *plainWatch.back() + 100ms;
+        const bool within =
+            program.back() && plainWatch.back() && *program.back() <= *plainWatch.back() + 100ms;
         withinBound += within ? 1 : 0;
-        std::printf("run %2d: program back after %s, plain stream after %s%s\n", i + 1, show(program.back()).c_str(),
-                    show(plainWatch.back()).c_str(), within ? "" : "  (program later than plain + 100 ms)");
+        std::printf("run %2d: program back after %s, plain stream after %s%s\n", i + 1,
+                    show(program.back()).c_str(), show(plainWatch.back()).c_str(),
+                    within ? "" : "  (program later than plain + 100 ms)");
         std::fflush(stdout);
         if (program.back())
             programBack.push_back(milliseconds(*program.back()));
@@ -209,8 +209,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: freeze_return pulseaudio|pipewire [runs [freeze-seconds]]\n");
         return 2;
     }
-    const SoundServerKind kind = std::string(argv[1]) == "pulseaudio" ? SoundServerKind::PulseAudio
-                                                                       : SoundServerKind::PipeWire;
+    const SoundServerKind kind =
+        std::string(argv[1]) == "pulseaudio" ? SoundServerKind::PulseAudio : SoundServerKind::PipeWire;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     const std::chrono::seconds freeze(argc > 3 ? std::max(1, std::atoi(argv[3])) : 10);
     return run(kind, runs, freeze);

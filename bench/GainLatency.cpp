@@ -363,10 +363,9 @@ int main(int argc, char** argv) {
         }
 
         // 2. Gain changes through the sound layer.
-        std::vector<double> toneSamples(kRate);  // one second at 441 Hz, half of full scale
-        for (std::size_t n = 0; n < toneSamples.size(); ++n)
-            toneSamples[n] = 0.5 * std::sin(2.0 * std::numbers::pi * 441.0 * double(n) / kRate);
-        lullabrook::bench::writeMonoWav16(folder + "/tone.wav", toneSamples, kRate);
+        // One second at 441 Hz, half of full scale.
+        lullabrook::bench::writeMonoWav16(folder + "/tone.wav", lullabrook::bench::tone441(0.5, kRate, kRate),
+                                          kRate);
         auto system = createOutput();
         auto device = system->createSoundDevice("");
         device->setCooperativeLevel(1, lullabrook::kCooperativeNormal);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,16 @@ namespace lullabrook::bench {
 // Writes samples in [-1, 1] to path as 16-bit mono PCM at rate hertz, the
 // format of the program's own recordings. Throws std::runtime_error naming
 // the file and the cause when it cannot.
+// A 441 Hz tone of the given amplitude, frames long at rate hertz (441 Hz
+// fits whole cycles into a second at 22050 Hz and 44100 Hz, so a second of
+// it loops without a seam).
+inline std::vector<double> tone441(double amplitude, std::size_t frames, int rate) {
+    std::vector<double> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        samples[i] = amplitude * std::sin(2 * std::numbers::pi * 441.0 * static_cast<double>(i) / rate);
+    return samples;
+}
+
 inline void writeMonoWav16(const std::string& path, const std::vector<double>& samples, int rate) {
     std::vector<std::int16_t> pcm(samples.size());
     std::transform(samples.begin(), samples.end(), pcm.begin(), [](double s) {
