@@ -48,13 +48,9 @@ session_sound_server "$server" bench
 
 # The program: its splash gone, all twelve channels switched on by clicks
 # on their titles, the last click leaving the focus on channel 11's bar.
-"$program" 2>"$work/program.log" &
-app=$!
-session_track $app
-main=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" --name '^lullabrook\.example$' | head -n1)
-[[ -n "$main" ]] || { echo "the mixer window did not appear" >&2; exit 1; }
-splash_gone() { (($(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l) == 1)); }
-session_wait_until 30 splash_gone || { echo "the splash did not go" >&2; exit 1; }
+session_start_mixer "$program" "$work/program.log" || exit 1
+app=$session_app main=$session_main
+session_wait_splash_gone || exit 1
 eval "$(xdotool getwindowgeometry --shell "$main")"
 menu_bar=$((HEIGHT - 314))
 for i in 0 1 3 4 5 6 7 8 9 10 11; do

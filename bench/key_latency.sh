@@ -64,13 +64,9 @@ session_window_manager
 session_sound_server "$server" bench
 server_name=$(pactl info | awk -F': ' '$1 == "Server Name" {print $2}')
 
-"$program" 2>"$session_dir/program.log" &
-app=$!
-session_track $app
-main=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" --name '^lullabrook\.example$' | head -n1)
-[[ -n "$main" ]] || { echo "the mixer window did not appear" >&2; exit 1; }
-splash_gone() { (($(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l) == 1)); }
-session_wait_until 30 splash_gone || { echo "the splash did not go" >&2; exit 1; }
+session_start_mixer "$program" "$session_dir/program.log" || exit 1
+app=$session_app main=$session_main
+session_wait_splash_gone || exit 1
 # Light Rain plays from the start at its default level (-19.5 dB); a click
 # on White Noise's title (channel 9) switches it on and gives its scroll bar
 # the focus, where End and Home go.

@@ -103,12 +103,8 @@ session_track $recorder
 has_bytes() { (($(stat -c %s "$work/monitor.raw") >= 4 * rate / 2)); }
 session_wait_until 10 has_bytes || { echo "parec records nothing" >&2; exit 1; }
 start_offset=$(stat -c %s "$work/monitor.raw")
-"$program" 2>"$work/program.log" &
-app=$!
-session_track $app
-
-main=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" --name '^lullabrook\.example$' | head -n1)
-[[ -n "$main" ]] || { echo "the mixer window did not appear" >&2; exit 1; }
+session_start_mixer "$program" "$work/program.log" || exit 1
+app=$session_app main=$session_main
 heard_after() {
   # First 10 ms window after the start whose RMS is above -80 dBFS (the null
   # sink's monitor is exact zeros while nothing plays), in seconds after
@@ -129,8 +125,7 @@ first_heard=$(heard_after)
 session_stop $recorder
 
 # The splash goes after 5 s; the titles are clicked when nothing covers them.
-splash_gone() { (($(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l) == 1)); }
-session_wait_until 30 splash_gone || { echo "the splash did not go" >&2; exit 1; }
+session_wait_splash_gone || exit 1
 eval "$(xdotool getwindowgeometry --shell "$main")"
 menu_bar=$((HEIGHT - 314))
 click_title() {

@@ -75,6 +75,26 @@ session_wait_until() {
   done
 }
 
+# session_start_mixer PROGRAM LOG: starts the program on the session's
+# display, tracked so that the session stops it, with its standard error in
+# LOG, and waits until its mixer window is on the screen; sets session_app
+# (the program's id) and session_main (the mixer's window).
+session_start_mixer() {
+  "$1" 2>"$2" &
+  session_app=$!
+  session_track $session_app
+  session_main=$(timeout 30 xdotool search --sync --onlyvisible --pid "$session_app" \
+    --name '^lullabrook\.example$' | head -n1)
+  [[ -n "$session_main" ]] || { echo "the mixer window did not appear" >&2; return 1; }
+}
+
+# session_wait_splash_gone: waits until the program of session_start_mixer
+# shows its mixer alone (the splash goes after 5 s).
+_session_splash_gone() { (($(xdotool search --onlyvisible --pid "$session_app" 2>/dev/null | wc -l) == 1)); }
+session_wait_splash_gone() {
+  session_wait_until 30 _session_splash_gone || { echo "the splash did not go" >&2; return 1; }
+}
+
 # session_display [WIDTHxHEIGHTxDEPTH]: a private Xvfb on a display number it
 # picks itself (-displayfd); exports DISPLAY and QT_QPA_PLATFORM.
 session_display() {
