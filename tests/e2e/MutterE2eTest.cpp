@@ -13,10 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace lullabrook::test {
 namespace {
@@ -26,6 +30,35 @@ using namespace std::chrono_literals;
 
 constexpr unsigned kKeysymRight = 0xff53;
 constexpr double kRainAfterRightDb = -18.0;
+
+// One mention of a toplevel in the program's Wayland traffic
+// ("xdg_toplevel@17"), and what stands right before and after it.
+struct Mention {
+    const std::string* text;
+    std::size_t begin;
+    std::size_t end;
+    std::string id;
+
+    bool before(std::string_view words) const {
+        return begin >= words.size() && text->compare(begin - words.size(), words.size(), words) == 0;
+    }
+    bool after(std::string_view words) const { return text->compare(end, words.size(), words) == 0; }
+};
+
+// Every mention of a toplevel in text, in order. Plain scanning: the traffic
+// is a log of lines such as "-> xdg_toplevel@17.destroy()".
+std::vector<Mention> mentions(const std::string& text) {
+    static constexpr std::string_view kPrefix = "xdg_toplevel@";
+    std::vector<Mention> found;
+    for (std::size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
+        std::size_t end = at + kPrefix.size();
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end > at + kPrefix.size())
+            found.push_back({&text, at, end, text.substr(at, end - at)});
+    }
+    return found;
+}
 
 class MutterE2eTest : public E2eFixture {
 protected:
@@ -56,15 +89,14 @@ protected:
     Toplevels toplevels() const {
         Toplevels seen;
         const std::string text = traffic();
-        static const std::regex made(R"(get_toplevel\(new id (xdg_toplevel@\d+)\))");
-        static const std::regex titled(R"((xdg_toplevel@\d+)\.set_title\("lullabrook\.example"\))");
-        static const std::regex gone(R"(-> (xdg_toplevel@\d+)\.destroy\(\))");
-        for (std::sregex_iterator it(text.begin(), text.end(), made), end; it != end; ++it)
-            seen.made.insert((*it)[1]);
-        for (std::sregex_iterator it(text.begin(), text.end(), titled), end; it != end; ++it)
-            seen.mixer = (*it)[1];
-        for (std::sregex_iterator it(text.begin(), text.end(), gone), end; it != end; ++it)
-            seen.destroyed.insert((*it)[1]);
+        for (const Mention& m : mentions(text)) {
+            if (m.before("get_toplevel(new id "))
+                seen.made.insert(m.id);
+            if (m.after(".set_title(\"lullabrook.example\")"))
+                seen.mixer = m.id;
+            if (m.before("-> ") && m.after(".destroy()"))
+                seen.destroyed.insert(m.id);
+        }
         return seen;
     }
 
@@ -79,10 +111,20 @@ protected:
         const std::string text = traffic();
         if (text.find("-> " + splash + ".destroy()") == std::string::npos)
             return false;
-        const std::regex configure(toplevel + R"(\.configure\(\d+, \d+, array\[(\d+)\]\))");
+        // A configure reads "xdg_toplevel@N.configure(W, H, array[BYTES])".
         std::string last;
-        for (std::sregex_iterator it(text.begin(), text.end(), configure), end; it != end; ++it)
-            last = (*it)[1];
+        for (const Mention& m : mentions(text)) {
+            if (m.id != toplevel || !m.after(".configure("))
+                continue;
+            const std::size_t lineEnd = std::min(text.find('\n', m.end), text.size());
+            const std::size_t array = text.find("array[", m.end);
+            if (array == std::string::npos || array > lineEnd)
+                continue;
+            const std::size_t digits = array + std::string_view("array[").size();
+            const std::size_t close = text.find(']', digits);
+            if (close != std::string::npos && close < lineEnd)
+                last = text.substr(digits, close - digits);
+        }
         return !last.empty() && last != "0";
     }
 
@@ -90,10 +132,10 @@ protected:
 };
 
 TEST_F(MutterE2eTest, AfterTheSplashTheMixerHasTheKeyboard) {
-    startProgramWith(withVariables(m_mutter->programEnvironment(m_server->clientEnvironment(),
-                                                                m_folder->runtimeFolder()),
-                                   {"WAYLAND_DEBUG=client"}),
-                     errorFile().string());
+    startProgramWith(
+        withVariables(m_mutter->programEnvironment(m_server->clientEnvironment(), m_folder->runtimeFolder()),
+                      {"WAYLAND_DEBUG=client"}),
+        errorFile().string());
     ASSERT_TRUE(m_listener->waitFor([](const Levels& l) { return onlyThese(l, {kLightRain}); }, 20s))
         << "Light Rain alone was not heard; last window: " << m_listener->last();
     // The mixer and the splash, then the splash's toplevel gone.
@@ -127,7 +169,6 @@ TEST_F(MutterE2eTest, AfterTheSplashTheMixerHasTheKeyboard) {
     EXPECT_TRUE(pollUntil([&] { return activatedAfter(shown.mixer, splash); }, 5s))
         << "the mixer is not the active window after the splash";
 
-
     m_listener->skipToNow();
     m_mutter->pressKey(kKeysymRight);
     EXPECT_TRUE(m_listener->waitFor(
@@ -135,7 +176,8 @@ TEST_F(MutterE2eTest, AfterTheSplashTheMixerHasTheKeyboard) {
             return std::abs(l[kLightRain] - kRainAfterRightDb) <= kLevelToleranceDb && l[3] < kSilentBelowDb;
         },
         10s))
-        << "Right did not raise Light Rain to " << kRainAfterRightDb << " dB; last window: " << m_listener->last();
+        << "Right did not raise Light Rain to " << kRainAfterRightDb
+        << " dB; last window: " << m_listener->last();
     EXPECT_TRUE(m_program->running());
 }
 
