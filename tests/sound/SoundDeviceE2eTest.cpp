@@ -11,8 +11,8 @@
 #include "channels/ChannelBuffers.h"
 #include "platform/RuntimeError.h"
 #include "platform/forms/Runtime.h"
-#include "sound/mix/Recording.h"
 #include "sound/BackendChoice.h"
+#include "sound/mix/Recording.h"
 #include "tests/support/SeamFakes.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/WavBuilder.h"
@@ -104,7 +104,12 @@ double peak(const std::vector<float>& x) {
 bool heardWithin(MonitorRecorder& monitor, double level, std::chrono::seconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (std::size_t from = monitor.sampleCount(); std::chrono::steady_clock::now() < deadline;) {
-        if (!monitor.waitForSamples(from + 441, 5s))
+        // The whole bound is the monitor's too: a server that has just gone
+        // on again after a freeze, on a loaded machine, may hand the monitor
+        // nothing for seconds before its graph runs again.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!monitor.waitForSamples(from + 441, std::max(left, std::chrono::milliseconds(1))))
             return false;
         if (peak(monitor.samples(from)) > level)
             return true;
@@ -190,9 +195,8 @@ protected:
         char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
         m_folder = ::mkdtemp(pattern);
         test::writeFile(m_folder + "/a.wav",
-                           test::monoWav16(test::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
-        test::writeFile(m_folder + "/b.wav",
-                           test::monoWav16(test::sineWave(kToneB, 0.25, kMixRate, 22000)));
+                        test::monoWav16(test::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+        test::writeFile(m_folder + "/b.wav", test::monoWav16(test::sineWave(kToneB, 0.25, kMixRate, 22000)));
     }
     void TearDown() override {
         if (!m_folder.empty())
@@ -314,7 +318,8 @@ TEST_P(SoundDeviceE2e, PlaysEachRecordingAtItsGainThenSilenceAndClosesTheStreamW
     // The backend the setting asks for: the native stream sends 16-bit
     // samples, SDL's drivers floats.
     const std::string stream = m_server->pactl({"list", "sink-inputs"}).output;
-    EXPECT_NE(stream.find(GetParam().sdlDriver ? "float32le 1ch 22050Hz" : "s16le 1ch 22050Hz"), std::string::npos)
+    EXPECT_NE(stream.find(GetParam().sdlDriver ? "float32le 1ch 22050Hz" : "s16le 1ch 22050Hz"),
+              std::string::npos)
         << stream;
 
     b->play(kPlayLooping);
@@ -534,8 +539,7 @@ TEST_P(SoundSystemWithoutOutput, ASinklessServerGivesADeviceAndACountOfNoneAndPl
 
     char pattern[] = "/tmp/lullabrook-e2e-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    test::writeFile(folder + "/a.wav",
-                       test::monoWav16(test::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
+    test::writeFile(folder + "/a.wav", test::monoWav16(test::sineWave(kToneA, 0.5, kMixRate, kMixRate)));
     BufferDescription description{0x80E2, 0};
     WaveFormat format{};
     auto a = device->createSoundBufferFromFile(folder + "/a.wav", description, format);
