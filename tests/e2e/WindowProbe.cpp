@@ -204,8 +204,8 @@ bool WindowProbe::roundTrip(unsigned long window, std::chrono::milliseconds time
 
 // A program answers _NET_WM_PING by sending the message back to the root
 // window, for those who listen to its structure (Qt's mask) or its
-// substructure (the specification's); the serial in its time field tells
-// this ping's answer from others.
+// substructure (what the window manager hints ask for); the serial in its
+// time field tells this ping's answer from others.
 bool WindowProbe::ping(unsigned long window, std::chrono::steady_clock::time_point deadline) {
     const Window root = DefaultRootWindow(m_display);
     XSelectInput(m_display, root, StructureNotifyMask | SubstructureNotifyMask);
