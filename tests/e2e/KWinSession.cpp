@@ -49,9 +49,8 @@ std::string readFile(const fs::path& path) {
 std::string KWinSession::missingReason() {
     if (!fs::exists(kKWin))
         return "kwin_wayland is not installed (Debian package kwin-wayland)";
-    for (const char* tool : {"dbus-daemon", "dbus-send"})
-        if (!Subprocess::onPath(tool))
-            return std::string(tool) + " is not installed";
+    if (!SessionBus::installed())
+        return "dbus-daemon or dbus-send is not installed";
     return {};
 }
 
@@ -66,9 +65,8 @@ KWinSession::KWinSession() {
     fs::copy_file(kKWin, m_folder / "kwin_wayland");
     std::ofstream(m_folder / "report.js") << kScript;
 
-    const std::string bus = "unix:path=" + (m_folder / "bus").string();
-    m_bus = std::make_unique<Subprocess>(
-        Subprocess::Options{{"dbus-daemon", "--session", "--nofork", "--address=" + bus}, {}, false, true});
+    m_bus = std::make_unique<SessionBus>();
+    const std::string bus = m_bus->address();
     const std::vector<std::string> env = withVariables(
         currentEnvironment(), {"XDG_RUNTIME_DIR=" + (m_folder / "runtime").string(),
                                "DBUS_SESSION_BUS_ADDRESS=" + bus, "DISPLAY=", "WAYLAND_DISPLAY=",
@@ -115,8 +113,7 @@ KWinSession::~KWinSession() {
 void KWinSession::stop() {
     if (m_kwin)
         m_kwin->stop();
-    if (m_bus)
-        m_bus->stop();
+    m_bus.reset();
 }
 
 std::string KWinSession::displayName() const {

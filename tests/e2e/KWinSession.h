@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/SessionBus.h"
 #include "tests/support/Subprocess.h"
 
 #include <chrono>
@@ -52,7 +53,7 @@ private:
     void stop();
 
     std::filesystem::path m_folder;
-    std::unique_ptr<Subprocess> m_bus;
+    std::unique_ptr<SessionBus> m_bus;
     std::unique_ptr<Subprocess> m_kwin;
 };
 

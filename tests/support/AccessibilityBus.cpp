@@ -65,10 +65,8 @@ AccessibilityBus::AccessibilityBus(std::chrono::milliseconds timeout) {
     m_folder = pattern;
     fs::create_directories(m_folder / "runtime");
     fs::permissions(m_folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    m_address = "unix:path=" + (m_folder / "session").string();
-
-    m_sessionBus = std::make_unique<Subprocess>(Subprocess::Options{
-        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + m_address}, {}, false, true});
+    m_sessionBus = std::make_unique<SessionBus>(timeout);
+    m_address = m_sessionBus->address();
     // The launcher keeps the accessibility bus's socket in the runtime
     // folder it is given, and reports that accessibility is on.
     const std::vector<std::string> env = withVariables(
@@ -78,14 +76,6 @@ AccessibilityBus::AccessibilityBus(std::chrono::milliseconds timeout) {
     const auto answers = [&](const std::vector<std::string>& call) {
         return Subprocess::run(call, env, std::chrono::milliseconds(3000)).exitStatus == 0;
     };
-    while (!answers({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                     "org.freedesktop.DBus.GetId"})) {
-        if (Clock::now() >= deadline || !m_sessionBus->running()) {
-            stop();
-            throw std::runtime_error("AccessibilityBus: the session bus did not come up");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     m_launcher = std::make_unique<Subprocess>(
         Subprocess::Options{{kLauncher, "--launch-immediately", "--a11y=1"}, env, false, true});
     while (!answers({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
@@ -114,10 +104,7 @@ void AccessibilityBus::stop() {
         m_launcher->stop();
         m_launcher.reset();
     }
-    if (m_sessionBus) {
-        m_sessionBus->stop();
-        m_sessionBus.reset();
-    }
+    m_sessionBus.reset();
 }
 
 }  // namespace lullabrook::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/SessionBus.h"
 #include "tests/support/Subprocess.h"
 
 #include <chrono>
@@ -37,7 +38,7 @@ public:
 private:
     std::filesystem::path m_folder;
     std::string m_address;
-    std::unique_ptr<Subprocess> m_sessionBus;
+    std::unique_ptr<SessionBus> m_sessionBus;
     std::unique_ptr<Subprocess> m_launcher;
 };
 

@@ -25,6 +25,7 @@ public:
 
     // "DBUS_SESSION_BUS_ADDRESS=..." for the program and the clients.
     std::string sessionVariable() const { return "DBUS_SESSION_BUS_ADDRESS=" + m_address; }
+    const std::string& address() const { return m_address; }
 
 private:
     std::filesystem::path m_folder;
