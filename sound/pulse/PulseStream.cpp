@@ -194,23 +194,10 @@ void PulseStream::streamWrite(pa_stream*, std::size_t bytes, void* self) {
 // Main-loop thread: the server asks for bytes more; they are rendered on
 // from the queue's end and appended.
 void PulseStream::write(std::size_t bytes) {
-    std::size_t frames = bytes / kFrameBytes;
+    const std::size_t frames = bytes / kFrameBytes;
     m_source.progressed(frames);
-    while (frames > 0) {
-        void* buffer = nullptr;
-        std::size_t size = frames * kFrameBytes;
-        if (pa_stream_begin_write(m_stream, &buffer, &size) < 0 || !buffer) {
-            writeFailed();
-            return;
-        }
-        const std::size_t chunk = std::min(frames, size / kFrameBytes);
-        m_renderer.renderAhead(std::span(static_cast<std::int16_t*>(buffer), chunk));
-        if (pa_stream_write(m_stream, buffer, chunk * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-            writeFailed();
-            return;
-        }
-        frames -= chunk;
-    }
+    if (!writeRendered(m_renderer.end(), frames, false))
+        return;
     // The server asks to keep about tlength queued, so it has played about
     // up to a second before the queue's end: where a next stream goes on
     // from. Only an estimate (PipeWire may hold more), so it never moves
@@ -313,24 +300,34 @@ bool PulseStream::rewrite() {
     // positions: the server replaces it without rewinding its sink (only
     // audio after its read index is touched, which PipeWire needs too: it
     // drops data written behind it).
-    std::uint64_t at = position;
-    while (at < end) {
+    if (writeRendered(position, end - position, true))
+        m_source.rendered(m_renderer.controls().generation, m_renderer.audible());
+    return true;
+}
+
+// Main-loop thread: renders frames on from the renderer's position (from,
+// in frames of the stream) straight into the server's buffers and writes
+// them, appended to the queue or, absolute, over what is queued from there
+// on. False when the server refused a buffer or a write: the stream is then
+// lost (writeFailed).
+bool PulseStream::writeRendered(std::uint64_t from, std::uint64_t frames, bool absolute) {
+    for (std::uint64_t at = from, end = from + frames; at < end;) {
         void* buffer = nullptr;
-        std::size_t size = (end - at) * kFrameBytes;
+        std::size_t size = static_cast<std::size_t>(end - at) * kFrameBytes;
         if (pa_stream_begin_write(m_stream, &buffer, &size) < 0 || !buffer) {
             writeFailed();
-            return true;
+            return false;
         }
-        const std::size_t chunk = std::min<std::size_t>(end - at, size / kFrameBytes);
+        const std::size_t chunk = std::min<std::size_t>(static_cast<std::size_t>(end - at), size / kFrameBytes);
         m_renderer.renderAhead(std::span(static_cast<std::int16_t*>(buffer), chunk));
-        if (pa_stream_write(m_stream, buffer, chunk * kFrameBytes, nullptr,
-                            static_cast<std::int64_t>(at * kFrameBytes), PA_SEEK_ABSOLUTE) < 0) {
+        const std::int64_t offset = absolute ? static_cast<std::int64_t>(at * kFrameBytes) : 0;
+        if (pa_stream_write(m_stream, buffer, chunk * kFrameBytes, nullptr, offset,
+                            absolute ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE) < 0) {
             writeFailed();
-            return true;
+            return false;
         }
         at += chunk;
     }
-    m_source.rendered(m_renderer.controls().generation, m_renderer.audible());
     return true;
 }
 

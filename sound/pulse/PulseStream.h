@@ -122,6 +122,7 @@ private:
     bool streamReady();
 
     void write(std::size_t bytes);
+    bool writeRendered(std::uint64_t from, std::uint64_t frames, bool absolute);
     void scheduleRewrite();
     void requestTiming();
     bool rewrite();
