@@ -318,7 +318,8 @@ bool PulseStream::writeRendered(std::uint64_t from, std::uint64_t frames, bool a
             writeFailed();
             return false;
         }
-        const std::size_t chunk = std::min<std::size_t>(static_cast<std::size_t>(end - at), size / kFrameBytes);
+        const std::size_t chunk =
+            std::min<std::size_t>(static_cast<std::size_t>(end - at), size / kFrameBytes);
         m_renderer.renderAhead(std::span(static_cast<std::int16_t*>(buffer), chunk));
         const std::int64_t offset = absolute ? static_cast<std::int64_t>(at * kFrameBytes) : 0;
         if (pa_stream_write(m_stream, buffer, chunk * kFrameBytes, nullptr, offset,
