@@ -44,7 +44,6 @@ void KeeperPolicy::opened(TimePoint now, bool ok) {
     m_round = Round::Fresh;
     // The output renders the newest snapshot from its open on.
     m_notified = m_openingGeneration;
-    m_openedAt = now;
     m_started = false;
     m_progress = m_openingProgress;
     m_progressSince = now;
@@ -95,8 +94,10 @@ bool KeeperPolicy::stalled(TimePoint now, const Report& report, TimePoint& next)
         m_progressSince = now;
         return false;
     }
-    const TimePoint deadline = m_started ? m_progressSince + kStallTimeout
-                                         : m_openedAt + kStallTimeout + m_traits.startGrace;
+    // Until the stream's start m_progressSince is the open, and the start's
+    // grace is added.
+    const TimePoint deadline = m_progressSince + kStallTimeout +
+                               (m_started ? std::chrono::milliseconds::zero() : m_traits.startGrace);
     if (now >= deadline)
         return true;
     next = std::min(next, deadline);

@@ -60,12 +60,12 @@ public:
 
     // What the keeper sees when it asks.
     struct Report {
-        bool wantSound = false;          // the newest commit has a voice that should sound
-        std::uint64_t published = 0;     // that commit's generation
-        bool lost = false;               // the open output reports a loss
-        std::uint64_t progress = 0;      // the feed's frames taken so far
-        std::uint64_t rendered = 0;      // the generation the output rendered last
-        bool audible = false;            // something still sounds at the end of what it rendered
+        bool wantSound = false;       // the newest commit has a voice that should sound
+        std::uint64_t published = 0;  // that commit's generation
+        bool lost = false;            // the open output reports a loss
+        std::uint64_t progress = 0;   // the feed's frames taken so far
+        std::uint64_t rendered = 0;   // the generation the output rendered last
+        bool audible = false;         // something still sounds at the end of what it rendered
     };
 
     enum class Action {
@@ -112,13 +112,12 @@ private:
     Round m_round = Round::Fresh;
     TimePoint m_nextOpen{};
     // The open stream.
-    std::uint64_t m_notified = 0;         // the newest generation the output was told of
+    std::uint64_t m_notified = 0;           // the newest generation the output was told of
     std::uint64_t m_openingGeneration = 0;  // the generation published when the open was asked for
     std::uint64_t m_openingProgress = 0;    // the progress before the open
-    TimePoint m_openedAt{};
-    bool m_started = false;         // its progress has moved since the open
-    std::uint64_t m_progress = 0;   // the progress when last seen to move
-    TimePoint m_progressSince{};    // when that was
+    bool m_started = false;                 // its progress has moved since the open
+    std::uint64_t m_progress = 0;           // the progress when last seen to move
+    TimePoint m_progressSince{};            // when that was (the open, until it first moves)
     std::optional<TimePoint> m_silentSince;
 };
 
