@@ -69,6 +69,17 @@ protected:
         mixer = *main;
     }
 
+    // Starts the program and waits until the splash has gone by itself and
+    // the mixer has the focus.
+    void startPastTheSplash(TopLevelWindow& mixer) {
+        std::vector<TopLevelWindow> windows;
+        ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
+        ASSERT_TRUE(
+            pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == 1; }, 30s))
+            << "the splash did not go";
+        ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer does not have the focus after the splash";
+    }
+
     // A real pointer click (through the XTEST extension) in the middle of
     // title `channel` of the mixer window.
     void clickTitle(const TopLevelWindow& main, int channel) {
@@ -260,12 +271,8 @@ TEST_F(ProgramE2eTest, AFailingOpenerGivesTheBrowserMessageAndTheWindowStays) {
 // The About window opened from Help > About, once the splash has gone:
 // Return and Escape close it, Left does not.
 TEST_F(ProgramE2eTest, HelpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
-    std::vector<TopLevelWindow> windows;
     TopLevelWindow mixer;
-    ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
-    ASSERT_TRUE(pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == 1; }, 30s))
-        << "the splash did not go";
-    ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer does not have the focus after the splash";
+    ASSERT_NO_FATAL_FAILURE(startPastTheSplash(mixer));
 
     for (const char* key : {"Return", "Escape"}) {
         SCOPED_TRACE(key);
@@ -294,12 +301,8 @@ TEST_F(ProgramE2eTest, HelpAboutClosesOnReturnAndOnEscapeButNotOnLeft) {
 // a click on its visit button after the chord still finds it there (and
 // opens the web site), and Ctrl with a letter, which yields one, closes it.
 TEST_F(ProgramE2eTest, ReturnClicksTheFocusedButtonAndAltWithALetterLeavesAboutOpen) {
-    std::vector<TopLevelWindow> windows;
     TopLevelWindow mixer;
-    ASSERT_NO_FATAL_FAILURE(startWithTheSplash(windows, mixer));
-    ASSERT_TRUE(pollUntil([&] { return m_windows->viewableWindowsOf(m_program->pid()).size() == 1; }, 30s))
-        << "the splash did not go";
-    ASSERT_TRUE(waitForFocus(mixer.id, 5s)) << "the mixer does not have the focus after the splash";
+    ASSERT_NO_FATAL_FAILURE(startPastTheSplash(mixer));
     const auto openedCount = [&] {
         const std::string opened = m_folder->opened();
         return std::count(opened.begin(), opened.end(), '\n');
@@ -309,7 +312,8 @@ TEST_F(ProgramE2eTest, ReturnClicksTheFocusedButtonAndAltWithALetterLeavesAboutO
     const std::optional<TopLevelWindow> instructions = waitForSecondWindow(mixer.id, 10s);
     ASSERT_TRUE(instructions) << "Help > Instructions did not bring up the window with the focus";
     ASSERT_NO_FATAL_FAILURE(typeKeys({"Tab", "Return"}));
-    EXPECT_TRUE(pollUntil([&] { return openedCount() == 1; }, 10s)) << "Return did not press the visit button";
+    EXPECT_TRUE(pollUntil([&] { return openedCount() == 1; }, 10s))
+        << "Return did not press the visit button";
     ASSERT_NO_FATAL_FAILURE(typeKeys({"Tab", "Return"}));
     EXPECT_TRUE(pollUntil([&] { return !m_windows->exists(instructions->id); }, 5s))
         << "Return did not press Close";
