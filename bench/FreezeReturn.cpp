@@ -17,6 +17,7 @@
 // a stream is back when a 20 ms piece of its monitor peaks above 0.1. The
 // time printed is from SIGCONT to the arrival of that piece.
 
+#include "bench/PlayingTone.h"
 #include "bench/WavFile.h"
 #include "sound/BackendChoice.h"
 #include "sound/mix/Recording.h"
@@ -118,8 +119,6 @@ int run(SoundServerKind kind, int runs, std::chrono::seconds freeze) {
 
     char pattern[] = "/tmp/lullabrook-freeze-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    lullabrook::bench::writeMonoWav16(folder + "/tone.wav", lullabrook::bench::tone441(0.5, kRate, kRate),
-                                      kRate);
     // Long enough for every run, with time to spare.
     const auto plainSeconds =
         static_cast<std::size_t>(runs) * (static_cast<std::size_t>(freeze.count()) + 20) + 60;
@@ -127,15 +126,9 @@ int run(SoundServerKind kind, int runs, std::chrono::seconds freeze) {
         folder + "/plain.wav",
         lullabrook::bench::tone441(0.25, plainSeconds * static_cast<std::size_t>(kRate), kRate), kRate);
 
-    auto system = lullabrook::createSoundSystem();
-    auto device = system->createSoundDevice("");
-    device->setCooperativeLevel(0x1234, lullabrook::kCooperativeNormal);
-    lullabrook::BufferDescription description{0x80E2, 0};
-    lullabrook::WaveFormat format{};
-    auto tone = device->createSoundBufferFromFile(folder + "/tone.wav", description, format);
-    tone->play(lullabrook::kPlayLooping);
-    tone->setVolume(-600);
-    device->commit();
+    lullabrook::bench::PlayingTone playing =
+        lullabrook::bench::playTone(lullabrook::createSoundSystem(), folder + "/tone.wav", -600);
+    auto& [system, device, tone] = playing;
 
     lullabrook::test::Subprocess plain({{"paplay", "--device", kPlainSink, folder + "/plain.wav"},
                                         server->clientEnvironment(),

@@ -38,7 +38,7 @@
 // found in the monitor and timed as above. The difference of the two is
 // printed with the result: it is the measure's own error.
 
-#include "bench/WavFile.h"
+#include "bench/PlayingTone.h"
 #include "platform/RuntimeError.h"
 #include "sound/BackendChoice.h"
 #include "sound/mix/Recording.h"
@@ -363,18 +363,9 @@ int main(int argc, char** argv) {
         }
 
         // 2. Gain changes through the sound layer.
-        // One second at 441 Hz, half of full scale.
-        lullabrook::bench::writeMonoWav16(folder + "/tone.wav", lullabrook::bench::tone441(0.5, kRate, kRate),
-                                          kRate);
-        auto system = createOutput();
-        auto device = system->createSoundDevice("");
-        device->setCooperativeLevel(1, lullabrook::kCooperativeNormal);
-        lullabrook::BufferDescription description{0x80E2, 0};
-        lullabrook::WaveFormat format{};
-        auto tone = device->createSoundBufferFromFile(folder + "/tone.wav", description, format);
-        tone->play(lullabrook::kPlayLooping);
-        tone->setVolume(-600);
-        device->commit();
+        lullabrook::bench::PlayingTone playing =
+            lullabrook::bench::playTone(createOutput(), folder + "/tone.wav", -600);
+        auto& [system, device, tone] = playing;
         std::this_thread::sleep_for(1500ms);  // the stream opens and settles
 
         std::mt19937 random(11);
