@@ -11,6 +11,15 @@
 namespace lullabrook::test {
 namespace {
 
+// The arguments as a trace shows them, each in brackets, so that an empty
+// one or one with spaces can be told apart.
+std::string bracketed(const std::vector<std::string>& arguments) {
+    std::string joined;
+    for (const auto& a : arguments)
+        joined += "[" + a + "]";
+    return joined;
+}
+
 using Action = CommandLine::Action;
 
 TEST(CommandLine, ActsOnItsOptionsLetsQtOptionsThroughAndRefusesTheRest) {
@@ -41,18 +50,16 @@ TEST(CommandLine, ActsOnItsOptionsLetsQtOptionsThroughAndRefusesTheRest) {
         {{"-reverse", "x"}, Action::Refuse, "unexpected argument 'x'"},
     };
     for (const auto& c : cases) {
-        std::string joined;
-        for (const auto& a : c.arguments)
-            joined += "[" + a + "]";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(bracketed(c.arguments));
         const CommandLine line = CommandLine::parse(c.arguments);
         EXPECT_EQ(line.action(), c.action);
         if (c.action == Action::Refuse) {
             EXPECT_NE(line.error().find(c.error), std::string::npos) << line.error();
             EXPECT_EQ(line.error().find('\n'), std::string::npos) << "a refusal is one line";
-            EXPECT_NE(line.error().find("usage: lullabrook [--help | --version | --play | --pause | --toggle] "
-                                        "[--stop-after DURATION]"),
-                      std::string::npos);
+            EXPECT_NE(
+                line.error().find("usage: lullabrook [--help | --version | --play | --pause | --toggle] "
+                                  "[--stop-after DURATION]"),
+                std::string::npos);
         }
     }
 }
@@ -81,10 +88,7 @@ TEST(CommandLine, PlayPauseToggleAndTheSleepTimerDriveTheMixer) {
         {{"--play", "--stop-after", "30m", "-platform", "xcb"}, Media::Play, seconds(30 * 60)},
     };
     for (const auto& c : cases) {
-        std::string joined;
-        for (const auto& a : c.arguments)
-            joined += "[" + a + "]";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(bracketed(c.arguments));
         const CommandLine line = CommandLine::parse(c.arguments);
         ASSERT_EQ(line.action(), Action::Run) << line.error();
         EXPECT_EQ(line.media(), c.media);
@@ -126,10 +130,7 @@ TEST(CommandLine, EveryOtherDurationAndEveryClashIsRefused) {
         {{"--play=yes"}, "unknown option '--play=yes'"},
     };
     for (const auto& c : cases) {
-        std::string joined;
-        for (const auto& a : c.arguments)
-            joined += "[" + a + "]";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(bracketed(c.arguments));
         const CommandLine line = CommandLine::parse(c.arguments);
         ASSERT_EQ(line.action(), Action::Refuse);
         EXPECT_NE(line.error().find(c.error), std::string::npos) << line.error();
